@@ -1,0 +1,100 @@
+// Hostile documents given to the export and the import: the run ends with the refusal and
+// nothing is written, neither in the work folder nor beside the document.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/dbf_table.hpp"
+#include "data/error.hpp"
+#include "data/table_layouts.hpp"
+#include "export/export_run.hpp"
+#include "import/import_run.hpp"
+#include "test_support.hpp"
+
+namespace thq::test {
+namespace {
+
+namespace fs = std::filesystem;
+using data::WorkTable;
+
+std::string entityBomb() {
+    std::string s = "<!DOCTYPE SERVICIO [\n<!ENTITY l0 \"ja\">\n";
+    for (int i = 1; i <= 10; ++i) {
+        s += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) s += "&l" + std::to_string(i - 1) + ";";
+        s += "\">\n";
+    }
+    return s +
+           "]>\n<SERVICIO><SALIDAS><listasal "
+           "seq='PROFESORES'>&l10;</listasal></SALIDAS></SERVICIO>";
+}
+
+std::string deepDocument() {
+    std::string s = "<SERVICIO><SALIDAS>";
+    for (int i = 0; i < 100000; ++i) s += "<listasal>";
+    return s;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+template <typename Run>
+std::string errorOf(Run run) {
+    try {
+        run();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(HostileDocument, ExportAndImportEndWithTheRefusalAndWriteNothing) {
+    TempDir dir;
+    const fs::path work = dir / "HTEMP";
+    const fs::path documents = dir / "quelva";
+    fs::create_directories(work);
+    fs::create_directories(documents);
+    ASSERT_EQ(exporter::runExport(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml", work),
+              exporter::ExportOutcome::Completed);
+    data::DbfTable soluc(data::tableFile(work, WorkTable::Soluc));
+    soluc.defineFields(data::layoutOf(WorkTable::Soluc).fields);
+    soluc.create();
+
+    struct Case {
+        const char* kind;
+        std::string bytes;
+        std::uint64_t sparseSize;  // when not 0, the file is stretched to this size
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"entity bomb", entityBomb(), 0,
+         "el documento declara entidades (<!ENTITY ...>), que no se admiten"},
+        {"deep nesting", deepDocument(), 0, "el documento anida elementos a más de 256 niveles"},
+        {"16 GB document", "<SERVICIO>", 16ull << 30,
+         "el documento ocupa 16384 MB, más que el límite de 64 MB (opción --max-document-size)"},
+    };
+    const auto before = snapshotFolder(work);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path document = documents / "hostil.xml";
+        writeFile(document, c.bytes);
+        if (c.sparseSize != 0) fs::resize_file(document, c.sparseSize);
+        const std::string expected = document.string() + ": " + c.refusal;
+
+        EXPECT_EQ(errorOf([&] { exporter::runExport(document, work); }), expected);
+        EXPECT_EQ(snapshotFolder(work), before);
+        EXPECT_EQ(errorOf([&] { importer::runImport(document, work); }), expected);
+        EXPECT_EQ(snapshotFolder(work), before);
+        EXPECT_EQ(namesIn(documents), std::vector<std::string>{"hostil.xml"});
+    }
+}
+
+}  // namespace
+}  // namespace thq::test
