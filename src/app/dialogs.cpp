@@ -1,8 +1,17 @@
 #include "app/dialogs.hpp"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTranslator>
+#include <algorithm>
 
 namespace thq::app {
 
@@ -32,6 +41,9 @@ void XmlFileChooser::configure(QFileDialog& dialog) const {
     dialog.setDefaultSuffix(QStringLiteral("xml"));
     dialog.setDirectory(toQString(initialFolder_));
     dialog.setSizeGripEnabled(true);
+    // Qt's own chooser, not the desktop's: the desktop's speaks the desktop's language, and
+    // the tool's texts are Spanish wherever it runs.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!lastConfirmed_.isEmpty()) dialog.selectFile(lastConfirmed_);
 }
 
@@ -50,11 +62,39 @@ std::optional<std::filesystem::path> XmlFileChooser::choose() {
 
 namespace {
 
+// The widest a box's text may grow: what QMessageBox allows itself on this screen, less room
+// for the icon and the margins.
+int widestText() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
+    const int boxLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    return std::max(0, boxLimit - 120);
+}
+
+// A message that names a file keeps each path whole on its line: the box grows to hold the
+// longest one instead of wrapping it at a hyphen in the middle of a folder's name. Only a path
+// wider than the box can grow wraps.
+void keepPathsWhole(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) return;
+    const QFontMetrics metrics(label->font());
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    int widest = 0;
+    for (const QString& word : box.text().split(spaces, Qt::SkipEmptyParts)) {
+        if (word.contains(u'/') || word.contains(u'\\'))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+    }
+    label->setMinimumWidth(std::min(widest, widestText()));
+}
+
 std::unique_ptr<QMessageBox> makeBox(QMessageBox::Icon icon, const std::string& text) {
     auto box = std::make_unique<QMessageBox>();
     box->setIcon(icon);
     box->setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    // Texts are shown as they are: element names, paths and values are no markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromStdString(text));
+    keepPathsWhole(*box);
     box->setWindowModality(Qt::ApplicationModal);
     QPushButton* accept = box->addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     box->setDefaultButton(accept);
@@ -79,6 +119,34 @@ void MessageBoxPresenter::showMessage(const std::string& text) { makeMessageBox(
 
 void MessageBoxPresenter::showError(const std::string& text, const std::string& detail) {
     makeErrorBox(text, detail)->exec();
+}
+
+// --- Qt's own texts in Spanish ---------------------------------------------------------
+
+bool installSpanishTranslations() {
+    // Spanish number and date formats in the chooser too, whatever the desktop's language.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    auto* application = QCoreApplication::instance();
+    if (application == nullptr) return false;
+    const QString name = QStringLiteral("qtbase_es");
+    if (application->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly) != nullptr)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    translator->setObjectName(name);
+    // Qt's installed translations first, then a "translations" folder beside the program
+    // (a copy of the tool that carries its own).
+    const QStringList folders = {
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+    };
+    for (const QString& folder : folders) {
+        if (translator->load(name, folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            translator.release()->setParent(application);
+            return true;
+        }
+    }
+    return false;
 }
 
 // --- The chooser and presenter the process uses -----------------------------------------
