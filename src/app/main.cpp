@@ -3,62 +3,7 @@
 // Started without parameters it is a stand-alone window. Started by the timetable program
 // with the direction and the host window's handle ("exportar 1A2B"), it shows itself inside
 // the host, runs at once, closes when done and leaves the status in Horalia.ini beside the
-// executable. See app/dialogs.hpp for the test hooks.
-#include <QApplication>
-#include <QStringList>
-#include <memory>
+// executable.
+#include "app/desktop_program.hpp"
 
-#include "app/dialogs.hpp"
-#include "app/help_backend.hpp"
-#include "app/help_routing.hpp"
-#include "app/main_form.hpp"
-#include "app/platform_window.hpp"
-#include "data/work_folder.hpp"
-
-int main(int argc, char* argv[]) {
-    using namespace thq::app;
-
-    // The help routing starts before the application object and the window; help is only
-    // asked for through the window, whose controller shows what went wrong in its error box.
-    FormController* controller = nullptr;
-    auto reportHelpProblem = [&controller](const std::string& problem) {
-        if (controller != nullptr) controller->reportProblem(problem);
-    };
-    std::unique_ptr<help::HelpSystem> helpSystem;
-    std::shared_ptr<help::HtmlHelpBackend> helpBackend =
-        help::makePlatformHelpBackend(reportHelpProblem);
-
-    QApplication application(argc, argv);
-    installSpanishTranslations();
-    helpSystem = std::make_unique<help::HelpSystem>(toPath(QCoreApplication::applicationDirPath()));
-    help::installHelpRouting(*helpSystem, helpBackend);
-    helpSystem->setApplicationHelpFile(kHelpFile);
-    QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
-
-    const std::unique_ptr<MessagePresenter> messages = makeMessagePresenter();
-    const std::filesystem::path workFolder = thq::data::resolveWorkFolder(std::nullopt);
-    const std::unique_ptr<DocumentChooser> chooser = makeChooser(nullptr, workFolder);
-    const std::unique_ptr<WindowEmbedder> embedder = makePlatformEmbedder();
-
-    FormServices services;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        services.parameters.push_back(arguments[i].toStdString());
-    services.executableFolder = toPath(QCoreApplication::applicationDirPath());
-    services.workFolder = workFolder;
-    services.chooser = chooser.get();
-    services.messages = messages.get();
-    services.embedder = embedder.get();
-    services.help = helpSystem.get();
-
-    int exitCode = 0;
-    {
-        TMForm MForm(std::move(services));
-        controller = &MForm.controller();
-        MForm.show();
-        if (!MForm.controller().isClosed()) exitCode = QApplication::exec();
-        controller = nullptr;
-    }
-    helpSystem->shutdown();
-    return exitCode;
-}
+int main(int argc, char* argv[]) { return thq::app::runDesktopProgram(argc, argv); }
