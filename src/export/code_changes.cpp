@@ -13,6 +13,18 @@ namespace thq::exporter {
 namespace {
 
 template <data::WorkTable Table>
+std::string keyOf(const data::WorkTableReader<Table>& reader, data::TableField<Table> keyField) {
+    if constexpr (Table == data::WorkTable::Diashorast) {
+        // An interval's code is the same on every day: the day makes the key.
+        return reader.text(keyField) +
+               ", d\xED"
+               "a " +
+               reader.text(data::DIASHORAST::DIA);
+    }
+    return reader.text(keyField);
+}
+
+template <data::WorkTable Table>
 void readCodes(const std::filesystem::path& folder, std::map<std::string, KeyedCode>& into,
                data::TableField<Table> keyField, data::TableField<Table> codeField,
                data::TableField<Table> nameField) {
@@ -29,7 +41,7 @@ void readCodes(const std::filesystem::path& folder, std::map<std::string, KeyedC
             if constexpr (Table == data::WorkTable::Asignomt) {
                 code.task = reader.text(data::ASIGNOMT::ESTAREA) == "T";
             }
-            read.try_emplace(reader.text(keyField), std::move(code));
+            read.try_emplace(keyOf(reader, keyField), std::move(code));
         }
         table.close();
     } catch (const Error& error) {
@@ -47,6 +59,8 @@ std::string_view kindLabel(CodeKind kind, bool task) {
             return "aula";
         case CodeKind::Group:
             return "grupo";
+        case CodeKind::Slot:
+            return "tramo";
         case CodeKind::Subject:
             break;
     }
@@ -74,6 +88,8 @@ std::string_view codeKindWord(CodeKind kind) {
             return "room";
         case CodeKind::Group:
             return "group";
+        case CodeKind::Slot:
+            return "slot";
         case CodeKind::Subject:
             break;
     }
@@ -82,7 +98,9 @@ std::string_view codeKindWord(CodeKind kind) {
 
 std::size_t CodeSet::keyCount() const {
     std::size_t count = 0;
-    for (const auto& keys : byKind) count += keys.size();
+    for (const CodeKind kind : kCodeKinds) {
+        if (kind != CodeKind::Slot) count += of(kind).size();
+    }
     return count;
 }
 
@@ -97,6 +115,9 @@ CodeSet readCodeSet(const std::filesystem::path& folder) {
     readCodes<data::WorkTable::Asignomt>(folder, set.of(CodeKind::Subject),
                                          data::ASIGNOMT::CODLARGO, data::ASIGNOMT::COD,
                                          data::ASIGNOMT::NOMBRE);
+    readCodes<data::WorkTable::Diashorast>(folder, set.of(CodeKind::Slot),
+                                           data::DIASHORAST::CODDIHO, data::DIASHORAST::DIHO,
+                                           data::DIASHORAST::TEXTOHOR);
     return set;
 }
 
@@ -111,6 +132,7 @@ CodeComparison compareCodes(const CodeSet& before, const CodeSet& after) {
     comparison.newKeys = after.keyCount();
     if (comparison.oldKeys == 0) return comparison;
     for (const CodeKind kind : kCodeKinds) {
+        if (kind == CodeKind::Slot) continue;  // as keyCount()
         const auto& oldKeys = before.of(kind);
         for (const auto& [key, now] : after.of(kind)) {
             if (oldKeys.count(key) != 0) ++comparison.sharedKeys;

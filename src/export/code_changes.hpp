@@ -19,13 +19,15 @@
 namespace thq::exporter {
 
 // What a short code stands for: a teacher (PROFT, by X_EMPLEADO), a room (AULAT, by
-// DEPCENTRO), a group (GRUPOST, by CLAVE) or a subject or task (ASIGNOMT, by CODLARGO).
-enum class CodeKind { Teacher, Room, Group, Subject };
-inline constexpr std::array<CodeKind, 4> kCodeKinds = {CodeKind::Teacher, CodeKind::Room,
-                                                       CodeKind::Group, CodeKind::Subject};
+// DEPCENTRO), a group (GRUPOST, by CLAVE), a subject or task (ASIGNOMT, by CODLARGO), or a
+// day's time slot (DIASHORAST's DIHO, the day and hour a solution names, by the interval's
+// CODDIHO and the day).
+enum class CodeKind { Teacher, Room, Group, Subject, Slot };
+inline constexpr std::array<CodeKind, 5> kCodeKinds = {
+    CodeKind::Teacher, CodeKind::Room, CodeKind::Group, CodeKind::Subject, CodeKind::Slot};
 inline constexpr std::size_t kCodeKindCount = kCodeKinds.size();
 
-// "teacher", "room", "group", "subject": the kind as a word for files of ours.
+// "teacher", "room", "group", "subject", "slot": the kind as a word for files of ours.
 std::string_view codeKindWord(CodeKind kind);
 
 struct KeyedCode {
@@ -45,6 +47,8 @@ struct CodeSet {
     const std::map<std::string, KeyedCode>& of(CodeKind kind) const {
         return byKind[static_cast<std::size_t>(kind)];
     }
+    // Keys of every kind but slots: the same intervals serve any school, so slots say
+    // nothing of whose tables these are.
     std::size_t keyCount() const;
     bool empty() const { return keyCount() == 0; }
 };

@@ -29,6 +29,17 @@ bool writtenBefore(const fs::path& earlier, const fs::path& later) {
 bool usesMovedCode(const ImportTables& tables, const exporter::CodeNote& note) {
     using exporter::CodeKind;
     if (note.unrelated) return true;
+    // The slot as the lesson's lookup makes it: the day's text, then the hour.
+    const auto& slots = note.moved[static_cast<std::size_t>(CodeKind::Slot)];
+    if (!slots.empty()) {
+        try {
+            const std::string slot = tables.soluc.text(data::SOLUC::DIA) +
+                                     std::to_string(tables.soluc.integer(data::SOLUC::HORA));
+            if (slots.count(slot) != 0) return true;
+        } catch (const Error& error) {
+            if (error.kind() == ErrorKind::OutOfMemory) throw;
+        }
+    }
     const auto moved = [&](CodeKind kind, data::TableField<data::WorkTable::Soluc> field) {
         const std::string code = tables.soluc.text(field);
         return !code.empty() && note.moved[static_cast<std::size_t>(kind)].count(code) != 0;
@@ -136,7 +147,8 @@ void InputGuards::checkSolution(const ImportTables& tables) const {
                   " códigos de aquellas tablas, que ahora son de otros o de nadie"
             : "la solución es anterior a la exportación del " + staleAgainst_->exportedAt +
                   ", que cambió códigos: " + lessonsText +
-                  " códigos que ahora son de otro profesor, aula, grupo o materia, o de nadie";
+                  " códigos que ahora son de otro profesor, aula, grupo, materia o tramo, o de "
+                  "nadie";
     refuse(Error(ErrorKind::Mismatch,
                  fileMessage(
                      platform::displayPath(data::tableFile(workFolder_, data::WorkTable::Soluc)),

@@ -42,13 +42,16 @@ struct School {
                                  {"M41", "Mat. académicas", "MATEAC", "C4", "240"},
                                  {"M42", "Mat. aplicadas", "MATEAP", "C4", "240"}};
 
+    bool earlyInterval = false;  // an interval before the first, at 7:00
+
     std::string xml() const {
         std::vector<Row> intervals;
-        for (int hour = 1; hour <= 6; ++hour) {
+        for (int hour = earlyInterval ? 0 : 1; hour <= 6; ++hour) {
             const std::string h = std::to_string(hour);
             intervals.push_back({dato("CODIGO_QUELVA", "T" + h), dato("NOMBRE", h),
                                  dato("INICIO", std::to_string(7 + hour) + ":00"),
-                                 dato("FIN", std::to_string(7 + hour) + ":55"), dato("ORDEN", h)});
+                                 dato("FIN", std::to_string(7 + hour) + ":55"),
+                                 dato("ORDEN", std::to_string(earlyInterval ? hour + 1 : hour))});
         }
         return schoolXml({{"CURSOS", courses},
                           {"GRUPOS", groups},
@@ -150,6 +153,9 @@ const std::vector<Event>& events() {
           "grupo «ESO 1º B» (clave G1B): código 1ES1 -> 1ES2",
           "grupo «ESO 1º X» (clave G1X), nuevo: código 1ESO, que era de «ESO 1º A» (clave G1A)",
           "3 códigos cambian" + kCount}},
+        {"an interval comes before the first: every slot of the day moves one hour along",
+         [](School& s) { s.earlyInterval = true; },
+         {}},
         {"a room is renamed",
          [](School& s) {
              s.rooms[0] = {"A1", "Aula 1", "BIBLIO"};
@@ -177,7 +183,17 @@ TEST_F(CodeMoves, EachReexportEventIsNamedAndTheOldSolutionRefused) {
 
         const std::string earlierResult = readFile(dir_ / "ResultadoHoralisschool.xml");
         event.change(school);
-        EXPECT_EQ(exportSchool(school), event.notices);
+        const auto notices = exportSchool(school);
+        if (event.notices.empty()) {  // too many to list: the first and the count
+            ASSERT_FALSE(notices.empty());
+            EXPECT_EQ(notices.front(),
+                      "tramo «0» (clave T0, día 1), nuevo: código 11, que era de "
+                      "«1» (clave T1, día 1)");
+            EXPECT_EQ(notices.back(),
+                      std::to_string(notices.size() - 1) + " códigos cambian" + kCount);
+        } else {
+            EXPECT_EQ(notices, event.notices);
+        }
         const auto refused = import();
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->kind(), ErrorKind::Mismatch);

@@ -127,8 +127,7 @@ void MessageBoxes::showMessageWithList(const std::string& text,
     std::string shown = text + "\n";
     for (std::size_t i = 0; i < lines.size() && i < kLinesShown; ++i) shown += "\n" + lines[i];
     if (lines.size() > kLinesShown) {
-        shown += "\n... y " + std::to_string(lines.size() - kLinesShown) +
-                 " más (transhoralis import --report ARCHIVO los anota todos)";
+        shown += "\n... y " + std::to_string(lines.size() - kLinesShown) + " más";
     }
     showBox(ownerOf(owner_), widen(shown), MB_OK);
 }
