@@ -159,8 +159,9 @@ private:
 };
 
 std::string hex(std::uint64_t value) {
-    char text[17] = {};
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (std::size_t i = text.size(); i-- > 0; value >>= 4) text[i] = kDigits[value & 0x0F];
     return text;
 }
 
