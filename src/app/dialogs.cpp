@@ -115,7 +115,54 @@ std::unique_ptr<QMessageBox> MessageBoxPresenter::makeErrorBox(const std::string
     return box;
 }
 
+std::unique_ptr<QMessageBox> MessageBoxPresenter::makeListBox(
+    const std::string& text, const std::vector<std::string>& lines) {
+    auto box = makeBox(QMessageBox::NoIcon, text);
+    QString list;
+    for (const auto& line : lines) {
+        if (!list.isEmpty()) list += u'\n';
+        list += QString::fromStdString(line);
+    }
+    box->setDetailedText(list);
+    // The details open from the start: the list is what the box is for.
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();
+    }
+    return box;
+}
+
+std::unique_ptr<QMessageBox> MessageBoxPresenter::makeQuestionBox(const std::string& text,
+                                                                  const std::string& detail,
+                                                                  QAbstractButton** yes) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(text));
+    keepPathsWhole(*box);
+    box->setWindowModality(Qt::ApplicationModal);
+    if (!detail.empty()) box->setDetailedText(QString::fromStdString(detail));
+    QPushButton* accept = box->addButton(QStringLiteral("Sí"), QMessageBox::YesRole);
+    QPushButton* refuse = box->addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    box->setDefaultButton(refuse);
+    box->setEscapeButton(refuse);
+    if (yes != nullptr) *yes = accept;
+    return box;
+}
+
 void MessageBoxPresenter::showMessage(const std::string& text) { makeMessageBox(text)->exec(); }
+
+void MessageBoxPresenter::showMessageWithList(const std::string& text,
+                                              const std::vector<std::string>& lines) {
+    makeListBox(text, lines)->exec();
+}
+
+bool MessageBoxPresenter::ask(const std::string& text, const std::string& detail) {
+    QAbstractButton* yes = nullptr;
+    auto box = makeQuestionBox(text, detail, &yes);
+    box->exec();
+    return box->clickedButton() == yes;
+}
 
 void MessageBoxPresenter::showError(const std::string& text, const std::string& detail) {
     makeErrorBox(text, detail)->exec();

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/form_view.hpp"
 
+class QAbstractButton;
 class QFileDialog;
 class QMessageBox;
 class QWidget;
@@ -40,11 +43,21 @@ class MessageBoxPresenter final : public MessagePresenter {
 public:
     void showMessage(const std::string& text) override;
     void showError(const std::string& text, const std::string& detail) override;
+    // The lines in the box's details, open from the start (a list that scrolls).
+    void showMessageWithList(const std::string& text,
+                             const std::vector<std::string>& lines) override;
+    bool ask(const std::string& text, const std::string& detail) override;
 
     // The boxes as shown (for inspection); modal, centred, no owner.
     static std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text);
     static std::unique_ptr<QMessageBox> makeErrorBox(const std::string& text,
                                                      const std::string& detail);
+    static std::unique_ptr<QMessageBox> makeListBox(const std::string& text,
+                                                    const std::vector<std::string>& lines);
+    // The question box; `yes` is set to its "Sí" button.
+    static std::unique_ptr<QMessageBox> makeQuestionBox(const std::string& text,
+                                                        const std::string& detail,
+                                                        QAbstractButton** yes);
 };
 
 // Qt's own texts (the chooser's labels and buttons, the error box's "Mostrar los detalles...")

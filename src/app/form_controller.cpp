@@ -1,10 +1,12 @@
 #include "app/form_controller.hpp"
 
 #include <exception>
+#include <optional>
 #include <system_error>
 
 #include "app/status_file.hpp"
 #include "data/error.hpp"
+#include "data/findings.hpp"
 #include "data/text.hpp"
 #include "import/import_run.hpp"
 
@@ -92,6 +94,48 @@ void FormController::reportProblem(const std::string& message, const std::string
     showError(message, detail);
 }
 
+namespace {
+
+// A run's notice as the command line prints it.
+std::string noticeLine(const std::string& notice) {
+    return "Aviso: " + text::escapeControls(text::errorBoxText(notice));
+}
+
+}  // namespace
+
+// The import; when its inputs do not belong together, the user is asked whether to go on.
+// Nothing when the user chose not to: the question was the run's last word.
+std::optional<bool> FormController::runImport() {
+    for (bool anyway = false;; anyway = true) {
+        Findings findings;
+        importer::ImportOptions options;
+        options.report = &findings;
+        options.notice = [this](const std::string& notice) {
+            runMessages_.push_back(noticeLine(notice));
+        };
+        options.importAnyway = anyway;
+        std::optional<Error> refused;
+        try {
+            BusyCursor busy(view_);
+            view_.repaintNow();
+            const bool completed =
+                importer::runImport(currentDocumentPath_, settings_.workFolder, options).outcome ==
+                importer::ImportOutcome::Completed;
+            for (const auto& finding : findings.list()) runMessages_.push_back(formatLine(finding));
+            return completed;
+        } catch (const Error& error) {
+            if (anyway || error.kind() != ErrorKind::Mismatch) throw;
+            refused = error;
+        }
+        // Asked with the default cursor, as the boxes are.
+        runMessages_.clear();
+        if (!messages_.ask(text::errorBoxText(refused->what()) + "\n\n¿Importar de todos modos?",
+                           refused->detail())) {
+            return std::nullopt;
+        }
+    }
+}
+
 void FormController::run(Direction direction) {
     // A cancelled chooser runs on the document confirmed last, if any.
     if (auto chosen = chooser_.choose()) currentDocumentPath_ = std::move(*chosen);
@@ -100,17 +144,24 @@ void FormController::run(Direction direction) {
         missingDocument();
         return;
     }
+    runMessages_.clear();
     bool completed = false;
     try {
-        BusyCursor busy(view_);
-        view_.repaintNow();
         if (direction == Direction::Export) {
-            completed =
-                exporter::runExport(currentDocumentPath_, settings_.workFolder,
-                                    settings_.exportOptions) == exporter::ExportOutcome::Completed;
+            exporter::ExportOptions options = settings_.exportOptions;
+            options.notice = [this,
+                              forward = settings_.exportOptions.notice](const std::string& notice) {
+                runMessages_.push_back(noticeLine(notice));
+                if (forward) forward(notice);
+            };
+            BusyCursor busy(view_);
+            view_.repaintNow();
+            completed = exporter::runExport(currentDocumentPath_, settings_.workFolder, options) ==
+                        exporter::ExportOutcome::Completed;
         } else {
-            completed = importer::runImport(currentDocumentPath_, settings_.workFolder).outcome ==
-                        importer::ImportOutcome::Completed;
+            const auto imported = runImport();
+            if (!imported) return;  // the user chose not to import: the status stays
+            completed = *imported;
         }
     } catch (const Error& error) {
         // The run stops where it stands; the window stays open, also in hosted mode, and the
@@ -126,7 +177,15 @@ void FormController::run(Direction direction) {
         return;
     }
     transformStatus_ = 1;
-    messages_.showMessage(kCompletedMessage);
+    if (runMessages_.empty()) {
+        messages_.showMessage(kCompletedMessage);
+    } else {
+        const std::size_t count = runMessages_.size();
+        messages_.showMessageWithList(std::string(kCompletedMessage) + "\n\n" +
+                                          std::to_string(count) +
+                                          (count == 1 ? " aviso:" : " avisos:"),
+                                      runMessages_);
+    }
     if (isHosted()) view_.closeWindow();
 }
 

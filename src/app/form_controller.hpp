@@ -5,6 +5,7 @@
 // events happen, so each behaviour is written and tested once, whatever the window system.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,13 @@ public:
     bool isEmbedded() const { return embedded_; }
     // True once FormClose has run.
     bool isClosed() const { return closed_; }
+    // What the last run found for the user, one line each, shown after it: the export's and
+    // the import's "Aviso:" lines, then the import's findings as its report writes them.
+    const std::vector<std::string>& runMessages() const { return runMessages_; }
 
 private:
     void run(Direction direction);
+    std::optional<bool> runImport();
     void missingDocument();
     void showError(const std::string& message, const std::string& detail);
 
@@ -78,6 +83,7 @@ private:
     std::filesystem::path currentDocumentPath_;
     bool embedded_ = false;
     bool closed_ = false;
+    std::vector<std::string> runMessages_;
 };
 
 }  // namespace thq::app

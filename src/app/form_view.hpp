@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace thq::app {
 
@@ -39,6 +40,22 @@ public:
     // The error box, error icon; `text` is shown as given (the controller has added its full
     // stop), `detail` as the box's detailed text when not empty.
     virtual void showError(const std::string& text, const std::string& detail) = 0;
+    // The message box with what a run found for the user (the controller's runMessages): the
+    // text, then the lines in a list that scrolls. A view without such a list shows the lines
+    // after the text.
+    virtual void showMessageWithList(const std::string& text,
+                                     const std::vector<std::string>& lines) {
+        std::string all = text;
+        for (const auto& line : lines) all += "\n" + line;
+        showMessage(all);
+    }
+    // A question, warning icon, buttons "Sí" and "No" ("No" the default, Escape presses it);
+    // true for "Sí". `detail` as in the error box. A view that cannot ask answers "No".
+    virtual bool ask(const std::string& text, const std::string& detail) {
+        (void)text;
+        (void)detail;
+        return false;
+    }
 };
 
 // Putting the window inside the host window.

@@ -31,6 +31,7 @@ struct Command {
     std::optional<std::filesystem::path> workFolder;
     std::optional<std::filesystem::path> report;  // import --report FILE
     bool csv = false;                             // check --format csv
+    bool importAnyway = false;                    // import --import-anyway
     data::XmlLimits limits;                       // --max-document-size MB
     std::string operand;
 };
@@ -85,6 +86,8 @@ Command parse(const std::vector<std::string>& args) {
         } else if (!operandsOnly && command.name == "import" && arg == "--report") {
             if (i + 1 >= args.size()) throw usageError("falta el archivo tras --report");
             command.report = nonEmptyPath(args[++i], arg);
+        } else if (!operandsOnly && command.name == "import" && arg == "--import-anyway") {
+            command.importAnyway = true;
         } else if (!operandsOnly && command.name == "check" && arg == "--format") {
             if (i + 1 >= args.size()) throw usageError("falta el formato tras --format");
             const std::string& format = args[++i];
@@ -148,17 +151,26 @@ int runImport(const Command& command, std::ostream& out, std::ostream& err) {
                 *overwritten);
         }
     }
+    // Kept also without --report: their count is said, so that none goes unnoticed.
     Findings report;
     importer::ImportOptions options;
-    options.report = command.report ? &report : nullptr;
+    options.report = &report;
     options.reportFile = command.report;
     options.limits = command.limits;
     options.notice = noticesTo(err);
+    options.importAnyway = command.importAnyway;
     const auto result =
         importer::runImport(data::pathFromUtf8(command.operand), workFolder, options);
     if (result.outcome == importer::ImportOutcome::MissingDocument) {
         err << kMissingMessage << '\n';
         return kMissingDocument;
+    }
+    if (!command.report && !report.empty()) {
+        const std::size_t count = report.list().size();
+        err << "Aviso: la importación ha encontrado " << count
+            << (count == 1 ? " aviso" : " avisos")
+            << " (lecciones que no se pudieron traducir del todo, códigos que no están en una "
+               "tabla...); --report ARCHIVO los anota uno por línea.\n";
     }
     out << kCompletedMessage << '\n';
     return kCompleted;
@@ -228,11 +240,14 @@ std::string usageText() {
            "  transhoralis export [-w CARPETA | --work-folder CARPETA] DOCUMENTO\n"
            "      Reconstruye las ocho tablas de trabajo del programa de horarios a partir de\n"
            "      un documento XML de Quelva.\n"
-           "  transhoralis import [-w CARPETA | --work-folder CARPETA] [--report ARCHIVO] "
-           "DOCUMENTO\n"
+           "  transhoralis import [-w CARPETA | --work-folder CARPETA] [--report ARCHIVO]\n"
+           "                      [--import-anyway] DOCUMENTO\n"
            "      Lee la solución SOLUC con las tablas de trabajo y escribe, junto al documento,\n"
            "      ResultadoHoralis seguido del nombre del documento. Con --report, anota en\n"
-           "      ARCHIVO las lecciones que no se pudieron traducir del todo.\n"
+           "      ARCHIVO las lecciones que no se pudieron traducir del todo; sin él, dice\n"
+           "      cuántas hay. Se niega a importar una solución SOLUC anterior a una\n"
+           "      exportación que cambió códigos, o tablas que no son las del documento;\n"
+           "      con --import-anyway importa de todos modos y lo anota en el informe.\n"
            "  transhoralis check [-w CARPETA] [--format texto|csv] DOCUMENTO\n"
            "      Hace la exportación aparte, sin tocar la carpeta de trabajo, y enumera todos\n"
            "      los problemas: errores que la pararían y avisos donde un dato cambiaría o\n"
@@ -281,6 +296,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             return kUsage;
         }
         printError(err, error.what(), error.detail());
+        if (error.kind() == ErrorKind::Mismatch) {
+            err << "Para importar de todos modos, repita la orden con --import-anyway.\n";
+        }
         return kFailed;
     } catch (const std::bad_alloc&) {
         printError(err, "No hay memoria suficiente para terminar la orden");

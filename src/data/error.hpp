@@ -21,6 +21,9 @@ enum class ErrorKind {
     Usage,         // the command line asks for something wrongly (the program's usage)
     Internal,      // the program used a table in a way it does not allow: a fault of the caller
     OutOfMemory,   // the machine, not the data, stopped the run: memory ran out
+    // The import's inputs do not belong together (a solution older than an export that moved
+    // codes, tables of another school): refused, unless the user chooses to go on.
+    Mismatch,
 };
 
 class Error : public std::runtime_error {

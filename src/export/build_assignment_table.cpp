@@ -1,5 +1,7 @@
 // ASIGT: one record for every pair of a subject row and a group of that subject's course,
-// with the hours, the SESIONES text and the task the assignment belongs to.
+// with the hours, the SESIONES text and the task the assignment belongs to. CASIG is the
+// subject's code in the catalogue, so the timetable program and the import find each subject
+// of a group by its own code.
 //
 // GRUPOST and ASIGNOMT, as the earlier steps of the run wrote them, are read once into
 // indexes that keep first-match order, so the step costs one pass over the subject rows.
@@ -97,6 +99,30 @@ std::uint64_t assignmentsAtMost(const std::vector<SectionRow>& rows,
     return records;
 }
 
+// The import finds a lesson's subject by its code and group, first record first: two rows of
+// one course under one code with different keys would give every lesson of the second the
+// first one's key. Said for the second row, once.
+class SharedCodes {
+public:
+    void see(ExportState& state, const SectionRow& row, const std::string& code,
+             const std::string& courseKey, const std::string& key) {
+        std::string place = code;
+        place += '\0';
+        place += courseKey;
+        const auto [first, inserted] = keys_.try_emplace(std::move(place), key);
+        if (inserted || first->second == key) return;
+        state.notify(row, "la materia " + text::quoted(text::cp1252ToUtf8(key)) +
+                              " tiene el mismo código " + text::cp1252ToUtf8(code) +
+                              " que la materia " + text::quoted(text::cp1252ToUtf8(first->second)) +
+                              " en los grupos del curso " +
+                              text::quoted(text::cp1252ToUtf8(courseKey)) +
+                              ": sus lecciones se importarán como de la primera");
+    }
+
+private:
+    std::unordered_map<std::string, std::string> keys_;  // code and course -> first key
+};
+
 }  // namespace
 
 void BuildAssignmentTable(ExportState& state) {
@@ -105,11 +131,12 @@ void BuildAssignmentTable(ExportState& state) {
     const auto taskCodes = taskShortCodes(state);
     const auto rows = state.rows(Section::Materias);
     table.expectRecords(assignmentsAtMost(rows, groups));
+    SharedCodes shared;
     for (const auto& row : rows) {
         if (!state.usable(row)) continue;
         const std::string key = row.value(0);
         const std::string subjectName = row.value(1);
-        const std::string subjectCode = row.value(2);
+        const std::string subjectCode = state.catalogueCode(row.value(2));
         const std::string courseKey = row.value(3);
         const std::string minutes = row.value(4);
         const auto courseGroups = groups.find(courseKey);
@@ -118,6 +145,9 @@ void BuildAssignmentTable(ExportState& state) {
                                 " no tiene grupos: la materia no se asigna a ninguno");
             continue;
         }
+        shared.see(state, row, storedCodeForm(subjectCode), courseKey,
+                   std::string(text::trimTrailingBlanks(
+                       text::firstChars(key, static_cast<std::size_t>(data::ASIGT::CLAVE.width)))));
         const auto task = taskCodes.find(std::string(taskCodeFor(subjectName)));
         for (const auto& group : courseGroups->second) {
             const auto hours = hoursFromMinutes(state, row, minutes);

@@ -14,6 +14,7 @@ void appendCatalogueRecords(ExportState& state, TableWriter<data::WorkTable::Asi
         if (!state.admitLongCode(longCode, row)) continue;
         const std::string code = state.allocateCode(
             state.usedShortCodes, text::firstChars(longCode, kShortCodeWidth), 3, row, longCode);
+        state.setCatalogueCode(longCode, code);
         table.append();
         table.setDerivedValue(data::ASIGNOMT::COD, code);
         table.setDocumentValue(row, data::ASIGNOMT::CODLARGO, longCode);

@@ -1,6 +1,6 @@
 // ASIGNOMT2: every usable subject row (one per subject and course) and every task row,
-// coded by the first four characters of the long code; nothing is made unique here.
-#include "data/text.hpp"
+// under the code the catalogue gave its long code: two subjects whose long codes begin alike
+// keep the codes that tell them apart in ASIGNOMT.
 #include "export/export_state.hpp"
 
 namespace thq::exporter {
@@ -11,7 +11,7 @@ void BuildSubjectCourseTable(ExportState& state) {
         if (!state.usable(row)) continue;
         const std::string longCode = row.value(2);
         table.append();
-        table.setDerivedValue(data::ASIGNOMT2::COD, text::firstChars(longCode, kShortCodeWidth));
+        table.setDerivedValue(data::ASIGNOMT2::COD, state.catalogueCode(longCode));
         table.setDocumentValue(row, data::ASIGNOMT2::CODLARGO, longCode);
         table.setDocumentValue(row, data::ASIGNOMT2::NOMBRE, row.value(1));
         table.setDocumentValue(row, data::ASIGNOMT2::MATERIA, row.value(0));
@@ -22,7 +22,7 @@ void BuildSubjectCourseTable(ExportState& state) {
         if (!state.usable(row)) continue;
         const std::string longCode = row.value(2);
         table.append();
-        table.setDerivedValue(data::ASIGNOMT2::COD, text::firstChars(longCode, kShortCodeWidth));
+        table.setDerivedValue(data::ASIGNOMT2::COD, state.catalogueCode(longCode));
         table.setDocumentValue(row, data::ASIGNOMT2::CODLARGO, longCode);
         table.setDocumentValue(row, data::ASIGNOMT2::NOMBRE, row.value(1));
         table.setDocumentValue(row, data::ASIGNOMT2::MATERIA, row.value(0));

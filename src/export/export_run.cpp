@@ -1,11 +1,15 @@
 #include "export/export_run.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/error.hpp"
 #include "data/platform_file.hpp"
 #include "data/xml_document.hpp"
+#include "export/code_changes.hpp"
+#include "export/code_note.hpp"
 #include "export/export_state.hpp"
 #include "export/staged_replace.hpp"
 #include "export/work_folder_lock.hpp"
@@ -86,6 +90,46 @@ void runSteps(ExportState& state, const ExportOptions* options) {
     }
 }
 
+// The fingerprint of the folder's SOLUC; empty when there is none or it cannot be read now
+// (held by the timetable program): the note then stands for the tables alone.
+std::string currentSolucFingerprint(const std::filesystem::path& workFolder) {
+    try {
+        return solucFingerprint(workFolder);
+    } catch (const Error& error) {
+        if (error.kind() == ErrorKind::OutOfMemory) throw;
+        return {};
+    }
+}
+
+// Leaves in the staging folder, to take its place with the tables, the note that tells the
+// import which codes a solution already in the folder uses that mean something else now.
+// Nothing is left when nothing moved.
+void stageCodeNote(const std::filesystem::path& workFolder, const std::filesystem::path& staging,
+                   const CodeSet& oldCodes, const CodeSet& newCodes) {
+    std::optional<CodeNote> previous;
+    try {
+        previous = readCodeNote(workFolder);
+    } catch (const Error& error) {
+        if (error.kind() == ErrorKind::OutOfMemory) throw;
+        // A damaged note is replaced by this one.
+    }
+    CodeNote note;
+    note.exportedAt = noteTimeNow();
+    note.solucFingerprint = currentSolucFingerprint(workFolder);
+    // The solution an earlier note described is still there: it was made with the codes that
+    // note kept, not with the tables this export replaces.
+    const bool sameSolution = previous && !note.solucFingerprint.empty() &&
+                              previous->solucFingerprint == note.solucFingerprint;
+    note.base = sameSolution ? previous->base : oldCodes;
+    for (auto& keys : note.base.byKind) {
+        for (auto& entry : keys) entry.second.name.clear();  // the note keeps codes only
+    }
+    auto againstBase = compareCodes(note.base, newCodes);
+    note.unrelated = againstBase.unrelated;
+    note.moved = std::move(againstBase.movedOldCodes);
+    if (note.anyMoved()) writeCodeNote(staging, note);
+}
+
 }  // namespace
 
 ExportOutcome runExport(const std::filesystem::path& document,
@@ -100,10 +144,21 @@ ExportOutcome runExport(const std::filesystem::path& document,
     ScratchFolder staging(workFolder, "export");
     ExportState state(xml, staging.path());
     runSteps(state, &options);
+    std::vector<std::string> moved;
+    namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
+        const CodeSet oldCodes = readCodeSet(workFolder);
+        const CodeSet newCodes = readCodeSet(staging.path());
+        moved = describeCodeChanges(compareCodes(oldCodes, newCodes));
+        stageCodeNote(workFolder, staging.path(), oldCodes, newCodes);
+    });
     namingMemoryUse("sustituir las tablas", [&] {
         if (options.beforeStep) options.beforeStep("ReplaceWorkTables");
         replaceWorkTables(staging, workFolder, data::exportTables());
     });
+    if (options.notice) {
+        for (const auto& notice : state.notices()) options.notice(notice);
+        for (const auto& notice : moved) options.notice(notice);
+    }
     return ExportOutcome::Completed;
 }
 

@@ -79,6 +79,25 @@ bool ExportState::admitLongCode(const std::string& longCode, const SectionRow& r
     return false;
 }
 
+void ExportState::setCatalogueCode(const std::string& longCode, const std::string& code) {
+    catalogueCodes_.try_emplace(text::foldCase1252(longCode), code);
+}
+
+std::string ExportState::catalogueCode(const std::string& longCode) const {
+    const auto it = catalogueCodes_.find(text::foldCase1252(longCode));
+    if (it != catalogueCodes_.end()) return it->second;
+    return std::string(text::firstChars(longCode, kShortCodeWidth));
+}
+
+void ExportState::notify(const SectionRow& row, const std::string& text) {
+    if (checking_) {
+        warn(row, text);
+    } else {
+        notices_.push_back(std::string(sectionName(row.section())) + ", fila " +
+                           std::to_string(row.number()) + ": " + text);
+    }
+}
+
 data::DbfWriter startTable(const ExportState& state, data::WorkTable table, TableStart start) {
     const auto file = data::tableFile(state.tablesFolder, table);
     if (start == TableStart::Create) return data::DbfWriter(file, data::layoutOf(table).fields);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/dbf_table.hpp"
@@ -64,9 +65,21 @@ public:
                              std::string_view written) const;
     // The long-code gate: true when the row's long code enters the catalogue.
     bool admitLongCode(const std::string& longCode, const SectionRow& row);
+    // The code the catalogue (ASIGNOMT) gave a long code, matched as the gate matches repeats:
+    // the one code a subject or task has in every table. A long code the catalogue did not
+    // take (its step did not run) keeps its first four characters.
+    void setCatalogueCode(const std::string& longCode, const std::string& code);
+    std::string catalogueCode(const std::string& longCode) const;
+
+    // Something the user of a plain run should know about the data (a check records it as a
+    // warning of the row instead): gathered here, said by the run once it has succeeded.
+    void notify(const SectionRow& row, const std::string& text);
+    const std::vector<std::string>& notices() const { return notices_; }
 
 private:
     bool checking_ = false;
+    std::unordered_map<std::string, std::string> catalogueCodes_;  // by case-folded long code
+    std::vector<std::string> notices_;
     NoDiagnostics noDiagnostics_;
     Diagnostics& diagnostics_;
 };

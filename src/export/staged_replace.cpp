@@ -7,6 +7,7 @@
 
 #include "data/error.hpp"
 #include "data/platform_file.hpp"
+#include "export/code_note.hpp"
 #include "export/work_folder_repair.hpp"
 
 namespace thq::exporter {
@@ -75,6 +76,9 @@ bool undo(const std::vector<Move>& moves) {
 void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
                        std::span<const data::WorkTable> tables) {
     const fs::path& stagingFolder = staging.path();
+    // The note on moved codes goes with the tables: the old one aside, the new one (when the
+    // export left one) in, before the tables, so that the tables never stand without it.
+    const bool noteStaged = platform::fileExists(codeNotePath(stagingFolder));
     std::vector<platform::File> held;
     for (auto table : tables) {
         const fs::path current = data::tableFile(workFolder, table);
@@ -96,7 +100,8 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
         platform::flushFolder(stagingFolder);
         writeJournal(workFolder, SwapPlan{stagingFolder.filename().string(),
                                           backup.path().filename().string(),
-                                          {tables.begin(), tables.end()}});
+                                          {tables.begin(), tables.end()},
+                                          noteStaged});
     } catch (...) {
         // The plan may have taken its name before its folder flush failed.
         dropPlan();
@@ -106,7 +111,7 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
     }
     std::vector<Move> done;
     // Room for every move up front: recording a move that has happened never fails.
-    done.reserve(3 * tables.size());
+    done.reserve(3 * tables.size() + 2);
     try {
         for (auto table : tables) {
             for (const fs::path& old :
@@ -116,6 +121,16 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
                 platform::renameReplacing(move.from, move.to);
                 done.push_back(std::move(move));
             }
+        }
+        if (platform::fileExists(codeNotePath(workFolder))) {
+            Move move{codeNotePath(workFolder), codeNotePath(backup.path())};
+            platform::renameReplacing(move.from, move.to);
+            done.push_back(std::move(move));
+        }
+        if (noteStaged) {
+            Move move{codeNotePath(stagingFolder), codeNotePath(workFolder)};
+            platform::renameReplacing(move.from, move.to);
+            done.push_back(std::move(move));
         }
         for (auto table : tables) {
             Move move{data::tableFile(stagingFolder, table), data::tableFile(workFolder, table)};

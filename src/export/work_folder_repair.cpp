@@ -5,6 +5,7 @@
 
 #include "data/error.hpp"
 #include "data/platform_file.hpp"
+#include "export/code_note.hpp"
 
 namespace thq::exporter {
 namespace fs = std::filesystem;
@@ -65,6 +66,8 @@ std::optional<SwapPlan> parseJournal(std::string_view text) {
             plan.backupName = std::string(value);
         } else if (key == "table" && exportTableNamed(value)) {
             plan.tables.push_back(*exportTableNamed(value));
+        } else if (key == "file" && value == kCodeNoteName && !plan.withNote) {
+            plan.withNote = true;
         } else {
             return {};
         }
@@ -80,6 +83,7 @@ std::string journalText(const SwapPlan& plan) {
     for (const auto table : plan.tables) {
         text += "table " + std::string(data::layoutOf(table).name) + "\n";
     }
+    if (plan.withNote) text += "file " + std::string(kCodeNoteName) + "\n";
     return text + std::string(kLastLine) + "\n";
 }
 
@@ -125,7 +129,9 @@ public:
         }
         for (const auto& entry : platform::listFolder(work_)) {
             const std::string name = entry.name.string();
-            if (!name.starts_with(kOurPrefix) || name == kJournalName) continue;
+            if (!name.starts_with(kOurPrefix) || name == kJournalName || name == kCodeNoteName) {
+                continue;
+            }
             if (plan && (name == plan->stagingName || name == plan->backupName)) continue;
             const fs::path path = work_ / entry.name;
             if (!entry.isFolder && platform::isTemporaryFileName(name)) {
@@ -224,6 +230,11 @@ private:
                 platform::renameReplacing(placed, waiting);
             }
         }
+        // The note went in before the tables.
+        if (plan.withNote && !platform::fileExists(codeNotePath(staging)) &&
+            platform::fileExists(codeNotePath(work_))) {
+            platform::renameReplacing(codeNotePath(work_), codeNotePath(staging));
+        }
         bool backupEmptied = true;
         if (platform::isDirectory(backup)) {
             for (const auto& entry : platform::listFolder(backup)) {
@@ -260,7 +271,10 @@ private:
         return true;
     }
 
+    // The note on moved codes belongs to every replacement: an old one goes aside with the
+    // tables whatever the plan says, a new one waits with the new tables.
     static bool isPlannedFile(const SwapPlan& plan, const std::string& name, bool withIndexes) {
+        if (name == kCodeNoteName) return true;
         for (const auto table : plan.tables) {
             if (name == tableFileName(table)) return true;
             if (withIndexes && name == indexFileName(table)) return true;

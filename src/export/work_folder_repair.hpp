@@ -30,6 +30,9 @@ struct SwapPlan {
     std::string stagingName;  // ".transhoralis-export-N", a folder inside the work folder
     std::string backupName;   // ".transhoralis-backup-N"
     std::vector<data::WorkTable> tables;
+    // The export's note on moved codes (code_note.hpp) waits in the staging folder too and is
+    // moved in first, before the tables.
+    bool withNote = false;
 };
 
 // Writes the plan into the work folder and flushes it and the folder's entries to disk: when

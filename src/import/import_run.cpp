@@ -20,6 +20,7 @@
 #include "data/xml_document.hpp"
 #include "data/xml_stream_writer.hpp"
 #include "export/work_folder_repair.hpp"
+#include "import/import_guards.hpp"
 #include "import/lesson_entries.hpp"
 #include "import/lookup_indexes.hpp"
 
@@ -427,6 +428,7 @@ ImportResult runImport(const std::filesystem::path& document,
     Diagnostics& report =
         findings != nullptr ? static_cast<Diagnostics&>(*findings) : noDiagnostics;
 
+    const InputGuards guards(workFolder, options.importAnyway, report);
     TableComponents tables(workFolder);
     tables.openAll();
     if (report.recording()) reportLossyTexts(tables, report);
@@ -440,6 +442,8 @@ ImportResult runImport(const std::filesystem::path& document,
         data::WorkTableReader<WorkTable::Diashorast>(tables[WorkTable::Diashorast]),
         data::WorkTableReader<WorkTable::Asigt>(tables[WorkTable::Asigt])};
     requireImportFields(components);
+    guards.checkTeachers(document, options.limits, components);
+    guards.checkSolution(components);
     auto xml = namingMemoryUse("leer el documento " + platform::displayPath(document), [&] {
         return data::XmlDocument::outline(document, "SALIDAS", options.limits);
     });

@@ -41,6 +41,10 @@ struct ImportOptions {
     // Called with what the user should know about the work folder as the run found it (see
     // ExportOptions::notice).
     std::function<void(const std::string& notice)> notice;
+    // Go on when the inputs do not belong together (a solution older than an export that
+    // moved codes, tables of another school; see import_guards.hpp): the refusal is then a
+    // warning of the report instead of the run's error.
+    bool importAnyway = false;
     // For tests: sees each piece of the result before it is written, at its offset, and may
     // change it, as a fault of the writer would. The run must then refuse its result.
     using WriteFault = std::function<void(std::uint64_t offset, std::string& piece)>;
@@ -52,7 +56,9 @@ struct ImportOptions {
 // closed again whatever happens; the result is saved atomically, so a failing run
 // (thq::Error) leaves no result file and an earlier one untouched. Before anything else the
 // run puts the work folder in order after an interrupted export (work_folder_repair.hpp) and
-// removes temporary files that killed saves left beside the result.
+// removes temporary files that killed saves left beside the result. Inputs that do not belong
+// together end the run (ErrorKind::Mismatch) before anything is written, unless
+// ImportOptions::importAnyway says to go on.
 ImportResult runImport(const std::filesystem::path& document,
                        const std::filesystem::path& workFolder, const ImportOptions& options);
 ImportResult runImport(const std::filesystem::path& document,

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "app/dialogs.hpp"
@@ -248,6 +249,45 @@ TEST(Window, MessageBoxesAndTheirKeys) {
         });
         MessageBoxPresenter().showMessage("Proceso finalizado");
         EXPECT_EQ(pressed, "Aceptar") << key;
+    }
+}
+
+// What a run found is listed in the box's details, open from the start; the question whether
+// to import all the same answers "No" unless "Sí" is pressed.
+TEST(Window, RunMessagesListAndQuestion) {
+    const auto list =
+        MessageBoxPresenter::makeListBox("Proceso finalizado\n\n2 avisos:", {"uno", "dos"});
+    EXPECT_EQ(list->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(list->detailedText(), "uno\ndos");
+    EXPECT_EQ(list->defaultButton()->text(), "Aceptar");
+    bool listShown = false;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        auto* details = box.findChild<QTextEdit*>();
+        listShown = details != nullptr && details->isVisible();
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    MessageBoxPresenter().showMessageWithList("Proceso finalizado", {"uno", "dos"});
+    EXPECT_TRUE(listShown);
+
+    QAbstractButton* yes = nullptr;
+    const auto question = MessageBoxPresenter::makeQuestionBox("¿Importar?", "detalle", &yes);
+    EXPECT_EQ(question->icon(), QMessageBox::Warning);
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(yes->text(), "Sí");
+    EXPECT_EQ(question->defaultButton()->text(), "No");
+    EXPECT_EQ(question->escapeButton(), question->defaultButton());
+    EXPECT_EQ(question->detailedText(), "detalle");
+    for (const bool pressYes : {false, true}) {
+        whenShown<QMessageBox>([&](QMessageBox& box) {
+            if (pressYes) {
+                for (QAbstractButton* button : box.buttons()) {
+                    if (button->text() == "Sí") button->click();
+                }
+            } else {
+                QTest::keyClick(&box, Qt::Key_Escape);
+            }
+        });
+        EXPECT_EQ(MessageBoxPresenter().ask("¿Importar de todos modos?", ""), pressYes);
     }
 }
 

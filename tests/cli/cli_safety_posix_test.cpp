@@ -336,8 +336,15 @@ TEST_F(School, EveryCommandFirstPutsAnInterruptedExportRight) {
     killAfterThreeMovesIn();
     const auto run = transhoralis({"export", "-w", work_.string(), (dir_ / "otra.xml").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, undone);
-    EXPECT_FALSE(anyOfOurs(snapshotFolder(work_)));
+    // Then the tables of another document: said in one line, and noted for the import.
+    EXPECT_EQ(run.err.rfind(undone + "Aviso: las tablas que había en la carpeta de trabajo "
+                                     "comparten solo 0 de sus 50 claves con este documento",
+                            0),
+              0u)
+        << run.err;
+    auto after = snapshotFolder(work_);
+    EXPECT_EQ(after.erase(".transhoralis-codes"), 1u);
+    EXPECT_FALSE(anyOfOurs(after));
     EXPECT_EQ(readFile(work_ / "SOLUC.DBF"), old.at("SOLUC.DBF"));
 }
 

@@ -1,6 +1,8 @@
 // The transhoralis command as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_support.hpp"
 
 namespace thq::test {
@@ -260,6 +262,58 @@ TEST(Cli, ImportReportFile) {
     EXPECT_EQ(report.substr(report.rfind('\n', report.size() - 2) + 1), "0 errores, 0 avisos\n")
         << report;
     EXPECT_EQ(transhoralis({"export", "--report", "x", document.string()}).exitCode, 2);
+}
+
+// A teacher leaves after the timetable was made: the export names the code that moved, the
+// import refuses the old solution and says how to go on; going on, the count of findings is
+// said and --report lists them.
+TEST(Cli, ImportRefusesASolutionOlderThanAnExportThatMovedCodes) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "HTEMP");
+    const auto document = dir / "horario.xml";
+    std::filesystem::copy_file(kSample, document);
+    const std::string work = (dir / "HTEMP").string();
+    ASSERT_EQ(transhoralis({"export", "-w", work, document.string()}).exitCode, 0);
+    ASSERT_EQ(runProcess({(binDir() / "horalia-demo-soluc").string(), "-w", work}).exitCode, 0);
+    std::string xml = readFile(document);
+    const auto row = xml.find("<listasal><salida>1001</salida>");
+    ASSERT_NE(row, std::string::npos);
+    xml.erase(row, xml.find("</listasal>", row) + 11 - row);
+    writeFile(document, xml);
+
+    const auto exported = transhoralis({"export", "-w", work, document.string()});
+    EXPECT_EQ(exported.exitCode, 0);
+    EXPECT_EQ(exported.err.substr(0, exported.err.find('\n')),
+              "Aviso: profesor «Antonio Garcés Peña» (clave 1002): código GAR1 -> GARC, que era de "
+              "«María José García López» (clave 1001)");
+
+    const auto refused = transhoralis({"import", "-w", work, document.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("SOLUC.DBF: la solución es anterior a la exportación del "),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("\nEjecute de nuevo el programa de horarios"), std::string::npos);
+    EXPECT_TRUE(refused.err.ends_with(
+        "\nPara importar de todos modos, repita la orden con --import-anyway.\n"))
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "ResultadoHoralishorario.xml"));
+
+    const auto anyway = transhoralis({"import", "-w", work, "--import-anyway", document.string()});
+    EXPECT_EQ(anyway.exitCode, 0) << anyway.err;
+    EXPECT_EQ(anyway.out, "Proceso finalizado\n");
+    EXPECT_EQ(anyway.err.rfind("Aviso: la importación ha encontrado ", 0), 0u) << anyway.err;
+    EXPECT_NE(anyway.err.find("--report ARCHIVO"), std::string::npos) << anyway.err;
+    EXPECT_EQ(std::count(anyway.err.begin(), anyway.err.end(), '\n'), 1);
+
+    const auto reported = transhoralis({"import", "-w", work, "--import-anyway", "--report",
+                                        (dir / "informe.txt").string(), document.string()});
+    EXPECT_EQ(reported.exitCode, 0) << reported.err;
+    EXPECT_EQ(reported.err, "");
+    const std::string report = readFile(dir / "informe.txt");
+    EXPECT_EQ(report.rfind("AVISO SOLUC: ", 0), 0u) << report;
+    EXPECT_NE(report.find("SOLUC.DBF: la solución es anterior"), std::string::npos) << report;
+    EXPECT_NE(transhoralis({"--help"}).out.find("--import-anyway"), std::string::npos);
 }
 
 TEST(Cli, DocumentSizeLimitCanBeRaised) {

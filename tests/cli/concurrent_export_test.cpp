@@ -23,8 +23,11 @@ ProcessResult exportInto(const fs::path& work, const fs::path& document) {
 }
 
 // A table's last-update date (bytes 1..3) is the day's; the rest must match byte for byte.
+// The export's note on moved codes depends on what the folder held before, not on the export
+// that won, and is left out.
 Snapshot tablesOf(const fs::path& work) {
     Snapshot snapshot = snapshotFolder(work);
+    snapshot.erase(".transhoralis-codes");
     for (auto& [name, bytes] : snapshot) {
         if (name.ends_with(".DBF") && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
     }

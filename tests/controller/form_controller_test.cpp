@@ -63,12 +63,25 @@ public:
     void showError(const std::string& text, const std::string& detail) override {
         log.push_back("error: " + text + (detail.empty() ? "" : " | " + detail));
     }
+    void showMessageWithList(const std::string& text,
+                             const std::vector<std::string>& lines) override {
+        log.push_back("list: " + text);
+        listed = lines;
+    }
+    bool ask(const std::string& text, const std::string& detail) override {
+        log.push_back("ask: " + text + (detail.empty() ? "" : " | " + detail));
+        const bool yes = !replies.empty() && replies.front();
+        if (!replies.empty()) replies.pop_front();
+        return yes;
+    }
 
     FormController* controller = nullptr;
     std::deque<std::optional<std::filesystem::path>> answers;
     EmbedResult embedResult{true, {}};
     std::vector<std::string> log;
     bool busy = false;
+    std::vector<std::string> listed;  // the list of the last box that had one
+    std::deque<bool> replies;         // the answers to questions, "Sí" for true
 };
 
 using Log = std::vector<std::string>;
@@ -490,6 +503,66 @@ TEST(FormController, HelpProblemsGoToTheErrorBox) {
     EXPECT_EQ(window.view.log, (Log{"error: No existe el archivo de ayuda " + file + ".",
                                     "error: No existe el archivo de ayuda " + file + "."}));
     EXPECT_FALSE(form.isClosed());
+}
+
+// What a run finds for the user is listed after it, in the box that says it is done: an
+// export that moves codes names them; an import of the solution made before refuses, asks
+// whether to go on, and when told to, imports and lists the refusal with its findings.
+TEST(FormController, RunMessagesAreListedAfterTheRunAndAStaleSolutionIsAskedAbout) {
+    Window window;
+    const auto document = thq::test::copySampleDocument(window.dir.path());
+    exporter::runExport(document, window.work());
+    demo::writeDemoSolution(window.work());
+    // The first teacher leaves: the second one's code moves to the first one's.
+    std::string xml = thq::test::readFile(document);
+    const auto row = xml.find("<listasal><salida>1001</salida>");
+    ASSERT_NE(row, std::string::npos);
+    xml.erase(row, xml.find("</listasal>", row) + 11 - row);
+    thq::test::writeFile(document, xml);
+    FormController& form = window.open();
+    Log& log = window.view.log;
+
+    window.view.answers.push_back(document);
+    form.BExportarClick();
+    EXPECT_EQ(log.back(), "list: Proceso finalizado\n\n2 avisos:");
+    ASSERT_EQ(form.runMessages().size(), 2u);
+    EXPECT_EQ(form.runMessages()[0],
+              "Aviso: profesor «Antonio Garcés Peña» (clave 1002): código GAR1 -> GARC, que era de "
+              "«María José García López» (clave 1001)");
+    EXPECT_EQ(form.runMessages()[1].rfind("Aviso: 1 código cambia respecto a las tablas", 0), 0u);
+    EXPECT_EQ(window.view.listed, form.runMessages());
+
+    // Told not to go on: nothing more is said, nothing is written.
+    window.view.answers.push_back(document);
+    window.view.replies.push_back(false);
+    log.clear();
+    form.BImportarClick();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(Log(log.begin(), log.begin() + 4), (Log{"choose", "busy", "repaint", "idle"}));
+    EXPECT_EQ(log[4].rfind("ask: " + thq::test::utf8(window.work() / "SOLUC.DBF") +
+                               ": la solución es anterior a la exportación del ",
+                           0),
+              0u)
+        << log[4];
+    EXPECT_NE(log[4].find("\n\n¿Importar de todos modos? | Ejecute de nuevo el programa"),
+              std::string::npos)
+        << log[4];
+    EXPECT_FALSE(std::filesystem::exists(window.dir / "ResultadoHoralishorario.xml"));
+    EXPECT_TRUE(form.runMessages().empty());
+
+    // Told to go on: imported, the refusal listed with the other findings.
+    window.view.answers.push_back(document);
+    window.view.replies.push_back(true);
+    log.clear();
+    form.BImportarClick();
+    EXPECT_EQ(log.front(), "choose");
+    EXPECT_EQ(log.back().rfind("list: Proceso finalizado\n\n", 0), 0u) << log.back();
+    EXPECT_TRUE(std::filesystem::exists(window.dir / "ResultadoHoralishorario.xml"));
+    ASSERT_FALSE(form.runMessages().empty());
+    EXPECT_EQ(form.runMessages()[0].rfind("AVISO SOLUC: ", 0), 0u) << form.runMessages()[0];
+    EXPECT_NE(form.runMessages()[0].find("se importa de todos modos"), std::string::npos);
+    EXPECT_EQ(window.view.listed, form.runMessages());
+    EXPECT_EQ(form.TransformStatus(), 1);
 }
 
 }  // namespace

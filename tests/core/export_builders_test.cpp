@@ -97,7 +97,7 @@ TEST(ExportCatalogue, AppendingChecksTheTableHoldsTheCatalogueFields) {
     }
 }
 
-TEST(ExportSubjectsByCourse, EveryRowWithTheFirstFourCharactersOfItsLongCode) {
+TEST(ExportSubjectsByCourse, EveryRowUnderItsSubjectsCatalogueCode) {
     ExportFixture f;
     f.exportXml(schoolXml({
         {"MATERIAS",
@@ -111,12 +111,55 @@ TEST(ExportSubjectsByCourse, EveryRowWithTheFirstFourCharactersOfItsLongCode) {
           {"282", "Otra", "OTRA"}}},
     }));
     EXPECT_EQ(f.column(WorkTable::Asignomt2, "COD"),
-              (Column{"MATE", "MATE", "MATE", "EF", "DOCE", "GUAR", "OTRA"}));
+              (Column{"MATE", "MATE", "MAT1", "EF", "DOCE", "GUAR", "OTRA"}));
     EXPECT_EQ(f.column(WorkTable::Asignomt2, "MATERIA"),
               (Column{"M1", "M2", "M3", "M4", "156", "281", "282"}));
     EXPECT_EQ(f.column(WorkTable::Asignomt2, "CLAVECURSO"),
               (Column{"C1", "C2-LARGO-CLA", "C1", "C1", "", "", ""}));
     EXPECT_EQ(f.column(WorkTable::Asignomt2, "ALECTIVA"), (Column{"", "", "", "", "S", "", ""}));
+}
+
+// A subject keeps its catalogue code in every table: subjects whose long codes share their
+// first four characters stay apart in ASIGNOMT2 and ASIGT, and a long code written in other
+// letters, or again as a task, is the catalogue's subject.
+TEST(ExportSubjectCodes, EverySubjectHasItsCatalogueCodeInEveryTable) {
+    ExportFixture f;
+    f.exportXml(schoolXml({
+        {"CURSOS", {{"C1", "", "", "ESO", "1º"}, {"C4", "", "", "ESO", "4º"}}},
+        {"GRUPOS", {{"G1", "1A", "C1"}, {"G4", "4A", "C4"}, {"G5", "4B", "C4"}}},
+        {"MATERIAS",
+         {{"M1", "Matemáticas", "MATE", "C1", "60"},
+          {"M41", "Mat. académicas", "MATEAC", "C4", "60"},
+          {"M42", "Mat. aplicadas", "MATEAP", "C4", "60"},
+          {"M43", "Mat. académicas", "mateac", "C1", "60"}}},
+        {"TAREAS", {{"156", "Docencia", "DOCE"}, {"900", "Aplicadas", "MATEAP"}}},
+    }));
+    EXPECT_EQ(f.column(WorkTable::Asignomt, "COD"), (Column{"MATE", "MAT1", "MAT2", "DOCE"}));
+    EXPECT_EQ(f.column(WorkTable::Asignomt2, "COD"),
+              (Column{"MATE", "MAT1", "MAT2", "MAT1", "DOCE", "MAT2"}));
+    EXPECT_EQ(f.column(WorkTable::Asigt, "CASIG"),
+              (Column{"MATE", "MAT1", "MAT1", "MAT2", "MAT2", "MAT1"}));
+    EXPECT_EQ(f.column(WorkTable::Asigt, "CGRUP"), (Column{"1A", "4A", "4B", "4A", "4B", "1A"}));
+    EXPECT_EQ(f.column(WorkTable::Asigt, "CLAVE"),
+              (Column{"M1", "M41", "M41", "M42", "M42", "M43"}));
+}
+
+// Where every base code is free, CASIG and ASIGNOMT2's COD are the first four characters of
+// the long code, as they always were: the tables do not change.
+TEST(ExportSubjectCodes, FreeBaseCodesAreTheFirstFourCharacters) {
+    ExportFixture f;
+    f.exportXml(schoolXml({
+        {"CURSOS", {{"C1", "", "", "ESO", "1º"}}},
+        {"GRUPOS", {{"G1", "1A", "C1"}}},
+        {"MATERIAS",
+         {{"M1", "Lengua", "LENGUA", "C1", "60"},
+          {"M2", "Física", "FQ", "C1", "60"},
+          {"M3", "Espacio", "ABC DEF", "C1", "60"}}},
+    }));
+    EXPECT_EQ(f.column(WorkTable::Asignomt2, "COD"), (Column{"LENG", "FQ", "ABC"}));
+    EXPECT_EQ(f.column(WorkTable::Asigt, "CASIG"), (Column{"LENG", "FQ", "ABC"}));
+    const auto raw = readFile(data::tableFile(f.work(), WorkTable::Asigt));
+    EXPECT_NE(raw.find(" ABC     1A  "), std::string::npos);  // CASIG, an empty CPROF, CGRUP
 }
 
 TEST(ExportTeachersAndRooms, CodesNamesAndIdentifiers) {

@@ -104,9 +104,11 @@ TEST(ExportRun, SuccessReplacesAllTablesAndRemovesTheirIndexes) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(f.work()))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"ASIGNOMT.DBF", "ASIGNOMT2.DBF", "PROFT.DBF",
-                                            "AULAT.DBF", "CURSOST.DBF", "GRUPOST.DBF", "ASIGT.DBF",
-                                            "DIASHORAST.DBF", "SOLUC.MDX", "OTRA.DBF"}));
+    // With the note for the import: no teacher kept, so every old code changed its meaning.
+    EXPECT_EQ(names,
+              (std::set<std::string>{"ASIGNOMT.DBF", "ASIGNOMT2.DBF", "PROFT.DBF", "AULAT.DBF",
+                                     "CURSOST.DBF", "GRUPOST.DBF", "ASIGT.DBF", "DIASHORAST.DBF",
+                                     "SOLUC.MDX", "OTRA.DBF", ".transhoralis-codes"}));
 }
 
 TEST(ExportRun, ATableHeldByAnotherProgramStopsTheExport) {

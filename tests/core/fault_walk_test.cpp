@@ -48,16 +48,22 @@ public:
     ArmedFault& operator=(const ArmedFault&) = delete;
 };
 
+// The export's note on moved codes is part of the tables' state, not a leftover.
 bool isLeftoverName(const std::string& relative) {
     const std::string name = fs::path(relative).filename().string();
+    if (relative == ".transhoralis-codes") return false;
     return relative.rfind(".transhoralis-", 0) == 0 || name.find(".tmp-") != std::string::npos;
 }
 
-// A table's last-update date (bytes 1..3) depends on the day the test runs; everything else
-// must match byte for byte.
+// A table's last-update date (bytes 1..3) and the time in the export's note on moved codes
+// depend on when the test runs; everything else must match byte for byte.
 Snapshot withoutDates(Snapshot snapshot) {
+    static const std::regex exported("\nexported [^\n]*\n");
     for (auto& [name, bytes] : snapshot) {
         if (name.ends_with(".DBF") && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
+        if (fs::path(name).filename() == ".transhoralis-codes") {
+            bytes = std::regex_replace(bytes, exported, "\nexported -\n");
+        }
     }
     return snapshot;
 }
@@ -305,7 +311,8 @@ TEST_F(ExportFaultWalk, TablesAreOnDiskBeforeTheyTakeTheirNames) {
                 break;
         }
     }
-    EXPECT_EQ(movesIn, data::exportTables().size());
+    // The eight tables and the export's note on moved codes.
+    EXPECT_EQ(movesIn, data::exportTables().size() + (new_.count(".transhoralis-codes") ? 1 : 0));
     bool flushedAfter = false;
     for (std::size_t i = lastMoveIn; i < log_.size(); ++i) {
         if (log_[i].kind == CallKind::FlushFolder && log_[i].subject == work_) flushedAfter = true;

@@ -5,6 +5,7 @@
 // After windows.h, which it needs.
 #include <commdlg.h>
 
+#include <string>
 #include <vector>
 
 #include "app/win32/wide_text.hpp"
@@ -35,6 +36,8 @@ LRESULT CALLBACK adjustMessageBox(int code, WPARAM wParam, LPARAM lParam) {
         GetClassNameW(box, className, 16);
         if (std::wstring_view(className) == L"#32770") {
             if (const HWND ok = GetDlgItem(box, IDOK)) SetWindowTextW(ok, L"Aceptar");
+            if (const HWND yes = GetDlgItem(box, IDYES)) SetWindowTextW(yes, L"S\u00ED");
+            if (const HWND no = GetDlgItem(box, IDNO)) SetWindowTextW(no, L"No");
             RECT frame{};
             MONITORINFO monitor{};
             monitor.cbSize = sizeof monitor;
@@ -55,15 +58,20 @@ LRESULT CALLBACK adjustMessageBox(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void showBox(HWND owner, const std::wstring& text, UINT icon) {
+// `style`: the buttons and the icon. Returns the button pressed (IDOK, IDYES, IDNO).
+int showBox(HWND owner, const std::wstring& text, UINT style) {
     boxHook = SetWindowsHookExW(WH_CBT, adjustMessageBox, nullptr, GetCurrentThreadId());
-    MessageBoxW(owner, text.c_str(), widen(kApplicationTitle).c_str(),
-                MB_OK | icon | MB_SETFOREGROUND);
+    const int pressed = MessageBoxW(owner, text.c_str(), widen(kApplicationTitle).c_str(),
+                                    style | MB_SETFOREGROUND);
     if (boxHook != nullptr) {
         UnhookWindowsHookEx(boxHook);
         boxHook = nullptr;
     }
+    return pressed;
 }
+
+// The system's box does not scroll: a long list is cut, saying how many lines are left out.
+constexpr std::size_t kLinesShown = 25;
 
 }  // namespace
 
@@ -105,13 +113,30 @@ std::optional<std::filesystem::path> OpenFileChooser::choose() {
 }
 
 void MessageBoxes::showMessage(const std::string& text) {
-    showBox(ownerOf(owner_), widen(text), 0);
+    showBox(ownerOf(owner_), widen(text), MB_OK);
 }
 
 void MessageBoxes::showError(const std::string& text, const std::string& detail) {
     std::string shown = text;
     if (!detail.empty()) shown += "\n\n" + detail;
-    showBox(ownerOf(owner_), widen(shown), MB_ICONERROR);
+    showBox(ownerOf(owner_), widen(shown), MB_OK | MB_ICONERROR);
+}
+
+void MessageBoxes::showMessageWithList(const std::string& text,
+                                       const std::vector<std::string>& lines) {
+    std::string shown = text + "\n";
+    for (std::size_t i = 0; i < lines.size() && i < kLinesShown; ++i) shown += "\n" + lines[i];
+    if (lines.size() > kLinesShown) {
+        shown += "\n... y " + std::to_string(lines.size() - kLinesShown) + " más";
+    }
+    showBox(ownerOf(owner_), widen(shown), MB_OK);
+}
+
+bool MessageBoxes::ask(const std::string& text, const std::string& detail) {
+    std::string shown = text;
+    if (!detail.empty()) shown += "\n\n" + detail;
+    return showBox(ownerOf(owner_), widen(shown), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) ==
+           IDYES;
 }
 
 }  // namespace thq::app::win32

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/form_view.hpp"
 
@@ -32,6 +33,11 @@ public:
     explicit MessageBoxes(const FormView& owner) : owner_(owner) {}
     void showMessage(const std::string& text) override;
     void showError(const std::string& text, const std::string& detail) override;
+    // The first lines of the list after the text, saying how many more there are.
+    void showMessageWithList(const std::string& text,
+                             const std::vector<std::string>& lines) override;
+    // Buttons "Sí" and "No", "No" the default.
+    bool ask(const std::string& text, const std::string& detail) override;
 
 private:
     const FormView& owner_;
