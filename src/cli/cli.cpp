@@ -31,6 +31,7 @@ struct Command {
     std::optional<std::filesystem::path> workFolder;
     std::optional<std::filesystem::path> report;  // import --report FILE
     bool csv = false;                             // check --format csv
+    bool verbose = false;                         // check --verbose
     data::XmlLimits limits;                       // --max-document-size MB
     std::string operand;
 };
@@ -91,6 +92,8 @@ Command parse(const std::vector<std::string>& args) {
             if (format != "csv" && format != "texto")
                 throw usageError("formato desconocido: " + format);
             command.csv = format == "csv";
+        } else if (!operandsOnly && command.name == "check" && arg == "--verbose") {
+            command.verbose = true;
         } else if (!operandsOnly && arg == "--") {
             operandsOnly = true;
         } else if (!operandsOnly && arg.size() > 1 && arg[0] == '-') {
@@ -184,19 +187,16 @@ int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
     }
     if (command.csv) {
         out << formatCsvHeader() << "\r\n";
-        for (const auto& finding : findings.list()) {
-            out << formatCsvLine(finding) << "\r\n";
+        for (const Finding* finding : bySeverity(findings)) {
+            out << formatCsvLine(*finding) << "\r\n";
             requireOutput(out);
         }
     } else {
-        for (const auto& finding : findings.list()) {
-            out << formatLine(finding) << '\n';
-            requireOutput(out);
-        }
-        out << summaryLine(findings) << '\n';
+        out << formatText(findings, command.verbose);
     }
+    // Information alone is no reason to look: the check ends as for a clean document.
     if (findings.count(Severity::Error) > 0) return kFailed;
-    return findings.empty() ? kCompleted : kWarningsOnly;
+    return findings.count(Severity::Warning) == 0 ? kCompleted : kWarningsOnly;
 }
 
 int runDump(const Command& command, std::ostream& out, std::ostream& err) {
@@ -207,7 +207,9 @@ int runDump(const Command& command, std::ostream& out, std::ostream& err) {
     }
     data::DbfTable table(target);
     table.open(data::OpenMode::ReadOnly);
-    writeCsv(table, out);
+    const std::string tableName = platform::displayPath(target);
+    writeCsv(table, out,
+             [&](const std::string& notice) { noticesTo(err)(tableName + ": " + notice); });
     requireOutput(out);
     table.close();
     return kCompleted;
@@ -233,10 +235,11 @@ std::string usageText() {
            "      Lee la solución SOLUC con las tablas de trabajo y escribe, junto al documento,\n"
            "      ResultadoHoralis seguido del nombre del documento. Con --report, anota en\n"
            "      ARCHIVO las lecciones que no se pudieron traducir del todo.\n"
-           "  transhoralis check [-w CARPETA] [--format texto|csv] DOCUMENTO\n"
+           "  transhoralis check [-w CARPETA] [--format texto|csv] [--verbose] DOCUMENTO\n"
            "      Hace la exportación aparte, sin tocar la carpeta de trabajo, y enumera todos\n"
-           "      los problemas: errores que la pararían y avisos donde un dato cambiaría o\n"
-           "      se perdería sin decirlo.\n"
+           "      los problemas: errores que la pararían, avisos donde un dato cambiaría o\n"
+           "      se perdería sin decirlo y notas (hechos normales, contados por clase; la\n"
+           "      lista completa con --verbose o en csv).\n"
            "  transhoralis dump [-w CARPETA | --work-folder CARPETA] TABLA\n"
            "      Muestra una tabla de trabajo (PROFT, ASIGT...) o un archivo .DBF como CSV.\n"
            "  transhoralis --help\n"

@@ -47,7 +47,7 @@ TEST(ImportReport, NamesEveryLookupThatFoundNothingAndEveryLostLesson) {
             "N_DIASEMANA y "
             "X_TRAMO quedan vacíos",
             "AVISO SOLUC registro 2: el aula 'AU9' no está en AULAT: X_DEPCENTRO queda vacío",
-            "AVISO PROFT registro 2: el profesor 'LUIS' no tiene lecciones",
+            "NOTA PROFT registro 2: el profesor 'LUIS' no tiene lecciones",
             "AVISO SOLUC registro 4: el profesor 'PEPE' no está en PROFT: la lección no aparece en "
             "el "
             "resultado",
