@@ -43,6 +43,7 @@ void writeCsv(data::DbfTable& table, std::ostream& out,
         }
     }
     out << header << "\r\n";
+    if (shown.empty()) return;  // rows of nothing: the notice has said how many
     // Texts as the table holds them, in its own code page, converted to UTF-8 directly. A
     // row goes out only once every field of it has been read: a record that fails leaves
     // the rows before it and no part of its own.
