@@ -100,25 +100,35 @@ void FormController::run(Direction direction) {
         missingDocument();
         return;
     }
+    runMessages_.clear();
+    // Every notice of the run is kept for the box that ends it, as the command line prints it.
+    auto keep = [this, forward = settings_.exportOptions.notice](const std::string& notice) {
+        runMessages_.push_back(text::noticeLine(notice));
+        if (forward) forward(notice);
+    };
     bool completed = false;
     try {
         BusyCursor busy(view_);
         view_.repaintNow();
         if (direction == Direction::Export) {
-            completed =
-                exporter::runExport(currentDocumentPath_, settings_.workFolder,
-                                    settings_.exportOptions) == exporter::ExportOutcome::Completed;
+            exporter::ExportOptions options = settings_.exportOptions;
+            options.notice = keep;
+            completed = exporter::runExport(currentDocumentPath_, settings_.workFolder, options) ==
+                        exporter::ExportOutcome::Completed;
         } else {
-            completed = importer::runImport(currentDocumentPath_, settings_.workFolder).outcome ==
-                        importer::ImportOutcome::Completed;
+            importer::ImportOptions options;
+            options.notice = keep;
+            completed =
+                importer::runImport(currentDocumentPath_, settings_.workFolder, options).outcome ==
+                importer::ImportOutcome::Completed;
         }
     } catch (const Error& error) {
         // The run stops where it stands; the window stays open, also in hosted mode, and the
         // status keeps its value.
-        showError(error.what(), error.detail());
+        messages_.showError(withRunMessages(text::errorBoxText(error.what())), error.detail());
         return;
     } catch (const std::exception& error) {
-        showError(error.what(), {});
+        messages_.showError(withRunMessages(text::errorBoxText(error.what())), {});
         return;
     }
     if (!completed) {  // the document went away after the test above
@@ -126,7 +136,7 @@ void FormController::run(Direction direction) {
         return;
     }
     transformStatus_ = 1;
-    messages_.showMessage(kCompletedMessage);
+    messages_.showMessage(withRunMessages(kCompletedMessage));
     if (isHosted()) view_.closeWindow();
 }
 
@@ -141,6 +151,13 @@ void FormController::missingDocument() {
 
 void FormController::showError(const std::string& message, const std::string& detail) {
     messages_.showError(text::errorBoxText(message), detail);
+}
+
+std::string FormController::withRunMessages(const std::string& text) const {
+    if (runMessages_.empty()) return text;
+    std::string shown = text + '\n';
+    for (const auto& line : runMessages_) shown += '\n' + line;
+    return shown;
 }
 
 }  // namespace thq::app

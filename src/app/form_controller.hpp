@@ -63,11 +63,18 @@ public:
     bool isEmbedded() const { return embedded_; }
     // True once FormClose has run.
     bool isClosed() const { return closed_; }
+    // What the last run said besides its outcome, one line each as the command line prints
+    // it ("Aviso: ...": the repair of an interrupted export, a table's records past its
+    // count...). Shown below the final message, in the message box or the error box; empty
+    // when the run said nothing.
+    const std::vector<std::string>& runMessages() const { return runMessages_; }
 
 private:
     void run(Direction direction);
     void missingDocument();
     void showError(const std::string& message, const std::string& detail);
+    // A box's text with the run's messages below it.
+    std::string withRunMessages(const std::string& text) const;
 
     FormSettings settings_;
     FormView& view_;
@@ -78,6 +85,7 @@ private:
     std::filesystem::path currentDocumentPath_;
     bool embedded_ = false;
     bool closed_ = false;
+    std::vector<std::string> runMessages_;
 };
 
 }  // namespace thq::app

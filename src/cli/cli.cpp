@@ -121,9 +121,7 @@ std::filesystem::path dumpTarget(const Command& command) {
 
 // What the repair of the work folder has to tell goes to stderr, one notice a line.
 std::function<void(const std::string&)> noticesTo(std::ostream& err) {
-    return [&err](const std::string& notice) {
-        err << "Aviso: " << text::escapeControls(text::errorBoxText(notice)) << '\n';
-    };
+    return [&err](const std::string& notice) { err << text::noticeLine(notice) << '\n'; };
 }
 
 int runExport(const Command& command, std::ostream& out, std::ostream& err) {
