@@ -163,13 +163,21 @@ void reportUnmarkedCodePage(const ImportTables& tables, const LookupIndexes& ind
         ++lessons;
         if (example.empty()) example = code;
     };
-    // Teachers: from the index alone.
+    // A record without a day is no lesson; one whose day does not read counts as one.
+    auto isLesson = [&](std::size_t record) {
+        soluc.table().goTo(record);
+        try {
+            return soluc.integer(data::SOLUC::DIA) != 0;
+        } catch (const Error&) {
+            return true;
+        }
+    };
+    // Teachers that PROFT lacks.
     for (const auto& [teacher, records] : indexes.lessonsByTeacher) {
         if (teacherCodes.count(teacher) != 0 || !beyondAscii(teacher)) continue;
         if (teacherCodes.count(asDos(teacher)) == 0) continue;
         for (const std::size_t record : records) {
-            (void)record;
-            found(teacher);
+            if (isLesson(record)) found(teacher);
         }
     }
     // Groups, rooms and activities of the lessons whose teacher was found.
@@ -180,10 +188,18 @@ void reportUnmarkedCodePage(const ImportTables& tables, const LookupIndexes& ind
         const auto lessonsOf = indexes.lessonsByTeacher.find(teacher);
         if (lessonsOf == indexes.lessonsByTeacher.end()) continue;
         for (const std::size_t record : lessonsOf->second) {
-            soluc.table().goTo(record);
             using Field = data::TableField<WorkTable::Soluc>;
             try {
-                if (soluc.integer(data::SOLUC::DIA) == 0) continue;  // not a lesson
+                if (!isLesson(record)) continue;
+                // A subject is looked up with its group.
+                const std::string subject = soluc.text(data::SOLUC::ASIG);
+                const std::string group = soluc.text(data::SOLUC::CODGRUPO);
+                if ((beyondAscii(subject) || beyondAscii(group)) &&
+                    indexes.assignmentByKey.count(pairKey(subject, group)) == 0 &&
+                    indexes.assignmentByKey.count(pairKey(asDos(subject), asDos(group))) != 0) {
+                    found(beyondAscii(subject) ? subject : group);
+                    continue;
+                }
                 for (const auto& [index, field] : {std::pair<const RecordIndex*, Field>{
                                                        &indexes.groupByCode, data::SOLUC::CODGRUPO},
                                                    {&indexes.roomByCode, data::SOLUC::AULA},

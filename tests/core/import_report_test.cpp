@@ -108,27 +108,28 @@ TEST(ImportReport, ACodePage850SolucWithoutItsMarkIsNamed) {
     const auto work = dir / "HTEMP";
     std::filesystem::create_directory(work);
     writeFile(dir / "doc.xml", "<SERVICIO><SALIDAS/></SERVICIO>");
+    // The codes as the work tables hold them (Windows-1252) and as SOLUC holds them (code
+    // page 850: Ñ is 0xA5, º is 0xA7).
+    const std::string teacher = std::string("NU\xD1") + "E";
+    const std::string teacherDos = std::string("NU\xA5") + "E";
+    const std::string group = std::string("1\xBA") + "A";
+    const std::string groupDos = std::string("1\xA7") + "A";
+    const std::string subject = std::string("CA\xD1");
+    const std::string subjectDos = std::string("CA\xA5");
     WorkTables tables;
-    tables.proft = {{{"ABREV",
-                      "NU\xD1"
-                      "E"},
-                     {"X_EMPLEADO", "1"}},
+    tables.proft = {{{"ABREV", teacher}, {"X_EMPLEADO", "1"}},
                     {{"ABREV", "ANA"}, {"X_EMPLEADO", "2"}}};
-    tables.grupost = {{{"ABREV",
-                        "1\xBA"
-                        "A"},
-                       {"CLAVE", "G1"},
-                       {"CLAVECURSO", "C1"}}};
+    tables.grupost = {{{"ABREV", group}, {"CLAVE", "G1"}, {"CLAVECURSO", "C1"}},
+                      {{"ABREV", "1A"}, {"CLAVE", "G2"}, {"CLAVECURSO", "C1"}}};
+    tables.asigt = {{{"CASIG", subject}, {"CGRUP", "1A"}, {"CLAVE", "M1"}}};
     tables.diashorast = {{{"DIHO", "11"}, {"DIA", "1"}, {"CODDIHO", "T1"}}};
-    // SOLUC's codes as code page 850 holds them: Ñ is 0xA5, º is 0xA7.
-    tables.soluc = {lesson("NU\xA5"
-                           "E",
-                           "", "", "", "", "1", "1"),
-                    lesson("ANA", "",
-                           "1\xA7"
-                           "A",
-                           "", "", "1", "1"),
-                    lesson("ANA", "", "", "", "", "1", "1")};
+    tables.soluc = {
+        lesson(teacherDos, "", "", "", "", "1", "1"),
+        lesson("ANA", "", groupDos, "", "", "1", "1"),
+        lesson("ANA", subjectDos, "1A", "", "", "1", "1"),
+        lesson("ANA", "", "", "", "", "1", "1"),
+        lesson(teacherDos, "", "", "", "", "0", "1"),  // no day: no lesson
+    };
     writeWorkTables(work, tables);
     const auto soluc = data::tableFile(work, WorkTable::Soluc);
 
@@ -150,17 +151,15 @@ TEST(ImportReport, ACodePage850SolucWithoutItsMarkIsNamed) {
     const auto [notices, lines] = run(0x00);
     const std::string hint =
         "SOLUC parece estar en la página de códigos 850 sin marcarlo; se ha leído como "
-        "Windows-1252 y 2 lecciones con códigos como '" +
-        text::cp1252ToUtf8(
-            "NU\xA5"
-            "E") +
+        "Windows-1252 y 3 lecciones con códigos como '" +
+        text::cp1252ToUtf8(teacherDos) +
         "' no encuentran su registro, que sí encontrarían leídas en la página 850. Haga que el "
         "programa de horarios guarde SOLUC en Windows-1252 o con su página de códigos marcada "
         "en la cabecera, y vuelva a importar";
     EXPECT_EQ(notices, std::vector<std::string>{hint});
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "AVISO SOLUC: " + hint), 1);
     // The lessons are still reported one by one.
-    EXPECT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
 
     // Marked as code page 850, the same table reads right and nothing is said.
     const auto [marked, clean] = run(0x02);
