@@ -116,6 +116,11 @@ public:
     void append(std::string_view bytes);
     // Flushes what was written to disk; nothing can be appended afterwards.
     void finish();
+    // Reads back up to n of the bytes written, from `offset` (fewer only at their end), so
+    // that what was written can be checked before it takes the target's place.
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t n) const;
+    // How many bytes were written.
+    std::uint64_t size() const { return size_; }
     // Renames the file over the target, then flushes the folder's entries. A failed rename
     // leaves the target as it was; a failed flush is reported after the rename, with the
     // target then holding the new bytes.

@@ -186,20 +186,30 @@ std::uint64_t File::size() const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
+namespace {
+
+// Reads up to n bytes from `offset`, fewer only at the end of the file.
+std::size_t readAllAt(int descriptor, const std::filesystem::path& path, std::uint64_t offset,
+                      void* buffer, std::size_t n) {
     auto* out = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < n) {
         ssize_t got =
-            ::pread(fd(native_), out + total, n - total, static_cast<off_t>(offset + total));
+            ::pread(descriptor, out + total, n - total, static_cast<off_t>(offset + total));
         if (got < 0) {
             if (errno == EINTR) continue;
-            failErrno(path_, "no se puede leer", errno);
+            failErrno(path, "no se puede leer", errno);
         }
         if (got == 0) break;  // end of file
         total += static_cast<std::size_t>(got);
     }
     return total;
+}
+
+}  // namespace
+
+std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
+    return readAllAt(fd(native_), path_, offset, buffer, n);
 }
 
 void File::writeAt(std::uint64_t offset, const void* buffer, std::size_t n) {
@@ -420,6 +430,11 @@ void StagedFile::finish() {
     if (error == 0) error = fsyncRetrying(fd(native_));  // on disk before it takes the name
     if (error != 0) abandon(native_, temporary_, target_, error);
     finished_ = true;
+}
+
+std::size_t StagedFile::readAt(std::uint64_t offset, char* buffer, std::size_t n) const {
+    if (native_ < 0) throw std::logic_error("StagedFile::readAt: nothing to read");
+    return readAllAt(fd(native_), target_, offset, buffer, n);
 }
 
 StagedFile::~StagedFile() {

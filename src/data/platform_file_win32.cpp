@@ -215,22 +215,32 @@ std::uint64_t File::size() const {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
+namespace {
+
+// Reads up to n bytes from `offset`, fewer only at the end of the file.
+std::size_t readAllAt(HANDLE handle, const std::filesystem::path& path, std::uint64_t offset,
+                      void* buffer, std::size_t n) {
     auto* out = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < n) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - total, kMaxChunk));
         OVERLAPPED overlapped = at(offset + total);
         DWORD got = 0;
-        if (!::ReadFile(handleOf(native_), out + total, chunk, &got, &overlapped)) {
+        if (!::ReadFile(handle, out + total, chunk, &got, &overlapped)) {
             DWORD error = ::GetLastError();
             if (error == ERROR_HANDLE_EOF) break;
-            failCode(path_, "no se puede leer", error);
+            failCode(path, "no se puede leer", error);
         }
         if (got == 0) break;  // end of file
         total += got;
     }
     return total;
+}
+
+}  // namespace
+
+std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
+    return readAllAt(handleOf(native_), path_, offset, buffer, n);
 }
 
 void File::writeAt(std::uint64_t offset, const void* buffer, std::size_t n) {
@@ -398,8 +408,8 @@ HANDLE createTemporary(const std::filesystem::path& target, std::filesystem::pat
             failCode(target, "no se puede escribir", error);
         }
         HANDLE handle =
-            ::CreateFileW(apiPath(temporary).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ::CreateFileW(apiPath(temporary).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                          FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return handle;
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
@@ -450,6 +460,11 @@ void StagedFile::finish() {
     if (error == ERROR_SUCCESS && !::FlushFileBuffers(handleOf(native_))) error = ::GetLastError();
     if (error != ERROR_SUCCESS) abandon(native_, temporary_, target_, error);
     finished_ = true;
+}
+
+std::size_t StagedFile::readAt(std::uint64_t offset, char* buffer, std::size_t n) const {
+    if (native_ == -1) throw std::logic_error("StagedFile::readAt: nothing to read");
+    return readAllAt(handleOf(native_), target_, offset, buffer, n);
 }
 
 StagedFile::~StagedFile() {

@@ -320,6 +320,7 @@ struct ParseState {
     int depth = 0;
     std::vector<ParseError> errors;
     struct XmlScan* scan = nullptr;  // set when the document is only scanned, not built
+    void* check = nullptr;           // set when a written document is read back
 };
 
 std::string orEmpty(const char* s) { return s == nullptr ? std::string() : std::string(s); }
@@ -529,65 +530,21 @@ void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     xmlSAX2EndElementNs(ctx, localname, prefix, uri);
 }
 
-// A scan: the parse with every check of a load, but no tree; it notes where the document
-// element's first child of one name, and the document element's end tag, stand in the bytes.
+// A scan: the parse with every check of a load, but no tree; it notes the names, namespaces
+// and lines of the document element and of its first child of one name. Where they stand in
+// the bytes is found by findElementPlaces, not from the parser's buffers.
 }  // namespace
 
 struct XmlScan {
-    std::string_view bytes;
     std::string_view childName;
     XmlOutline* outline = nullptr;
-    bool inChild = false;
-    bool childDone = false;
+    // The document element's children of that name as the parser saw them.
+    std::size_t childrenSeen = 0;
+    // Where the parts stand in the bytes.
+    ElementPlaces places;
 };
 
 namespace {
-
-// The size of the code units the document's bytes are in, as the parser detected them.
-std::size_t unitSizeOf(const xmlParserCtxt* ctxt) {
-    const xmlParserInputBuffer* buffer = ctxt->input != nullptr ? ctxt->input->buf : nullptr;
-    const xmlCharEncodingHandler* encoder = buffer != nullptr ? buffer->encoder : nullptr;
-    if (encoder == nullptr || encoder->name == nullptr) return 1;
-    const std::string_view name = encoder->name;
-    return name == "UTF-16LE" || name == "UTF-16BE" || name == "UTF-16" ? 2 : 1;
-}
-
-// The offset of the last "<" before `end`: the start of the tag the parser is in or has just
-// read (a tag holds no "<" of its own, not even in an attribute's value).
-std::size_t tagStartBefore(std::string_view bytes, std::size_t end, std::size_t unitSize,
-                           bool bigEndian) {
-    end = std::min(end, bytes.size());
-    end -= end % unitSize;
-    while (end >= unitSize) {
-        end -= unitSize;
-        if (unitSize == 1) {
-            if (bytes[end] == '<') return end;
-        } else {
-            const char high = bytes[end + (bigEndian ? 0 : 1)];
-            const char low = bytes[end + (bigEndian ? 1 : 0)];
-            if (high == '\0' && low == '<') return end;
-        }
-    }
-    return std::string_view::npos;
-}
-
-std::size_t consumed(void* ctx) {
-    const long offset = xmlByteConsumed(static_cast<xmlParserCtxtPtr>(ctx));
-    return offset < 0 ? std::string_view::npos : static_cast<std::size_t>(offset);
-}
-
-bool isBigEndianUtf16(const xmlParserCtxt* ctxt) {
-    const xmlCharEncodingHandler* encoder = ctxt->input->buf->encoder;
-    return std::string_view(encoder->name) == "UTF-16BE";
-}
-
-std::size_t tagStartHere(void* ctx, std::string_view bytes) {
-    const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    const std::size_t unitSize = unitSizeOf(ctxt);
-    const std::size_t offset = consumed(ctx);
-    if (offset == std::string_view::npos) return offset;
-    return tagStartBefore(bytes, offset, unitSize, unitSize == 2 && isBigEndianUtf16(ctxt));
-}
 
 void onScanStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                         const xmlChar* uri, int, const xmlChar**, int, int, const xmlChar**) {
@@ -611,9 +568,7 @@ void onScanStartElement(void* ctx, const xmlChar* localname, const xmlChar* pref
         scan.outline->rootNamespace = inNamespace();
         scan.outline->rootLine = line;
     }
-    if (state.depth == 2 && !scan.childDone && !scan.inChild && name == scan.childName) {
-        scan.inChild = true;
-        scan.outline->childBegin = tagStartHere(ctx, scan.bytes);
+    if (state.depth == 2 && name == scan.childName && scan.childrenSeen++ == 0) {
         scan.outline->childNamespace = inNamespace();
         scan.outline->childLine = line;
     }
@@ -621,19 +576,13 @@ void onScanStartElement(void* ctx, const xmlChar* localname, const xmlChar* pref
 
 void onScanEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     ParseState& state = stateOf(ctx);
-    XmlScan& scan = *state.scan;
-    if (state.depth == 2 && scan.inChild) {
-        scan.inChild = false;
-        scan.childDone = true;
-        scan.outline->hasChild = true;
-        scan.outline->childEnd = consumed(ctx);
-    } else if (state.depth == 1) {
+    if (state.depth == 1) {
         const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-        scan.outline->rootEnd = tagStartHere(ctx, scan.bytes);
         const xmlCharEncodingHandler* encoder = ctxt->input->buf->encoder;
-        scan.outline->encoding =
+        XmlOutline& outline = *state.scan->outline;
+        outline.encoding =
             encoder == nullptr || encoder->name == nullptr ? std::string() : encoder->name;
-        if (scan.outline->encoding == "UTF-16") scan.outline->encoding = "UTF-16LE";
+        if (outline.encoding == "UTF-16") outline.encoding = "UTF-16LE";
     }
     --state.depth;
 }
@@ -978,30 +927,35 @@ XmlOutline XmlDocument::outline(const std::filesystem::path& path, std::string_v
     XmlOutline outline;
     outline.bytes = readDocument(path, shown, limits);
     XmlScan scan;
-    scan.bytes = outline.bytes;
     scan.childName = childName;
     scan.outline = &outline;
     parseDocument(outline.bytes, shown, &scan);
-    // The places found must be where the tags are; anything else (an encoding whose "<" is
-    // not the byte the search looks for) is refused rather than copied wrongly.
-    const std::size_t unit = outline.encoding.starts_with("UTF-16") ? 2 : 1;
-    const bool bigEndian = outline.encoding == "UTF-16BE";
-    auto isAt = [&](std::size_t offset, char c) {
-        if (offset == std::string_view::npos || offset + unit > outline.bytes.size()) return false;
-        if (unit == 1) return outline.bytes[offset] == c;
-        return outline.bytes[offset + (bigEndian ? 1 : 0)] == c &&
-               outline.bytes[offset + (bigEndian ? 0 : 1)] == '\0';
+    const ElementPlaces& places = scan.places;
+    outline.childCount = places.childCount;
+    outline.hasChild = places.childCount > 0;
+    outline.childBegin = places.childBegin;
+    outline.childEnd = places.childEnd;
+    outline.rootEnd = places.rootEnd;
+    // The places found must be where the tags are, and the markup must have been read as the
+    // parser read it; anything else is refused rather than copied wrongly.
+    const CodeUnitLayout& layout = outline.layout;
+    const std::size_t unit = layout.unitSize;
+    const auto spells = [&](std::size_t offset, std::string_view ascii) {
+        return offset != kNoPlace && spellsAt(outline.bytes, layout, offset, ascii);
     };
     const bool placed =
-        isAt(outline.rootEnd, '<') && isAt(outline.rootEnd + unit, '/') &&
+        places.understood && places.childCount == scan.childrenSeen &&
+        (places.rootEmpty ||
+         (spells(places.rootEnd, "</") && spells(places.rootClose - unit, ">"))) &&
         (!outline.hasChild ||
-         (isAt(outline.childBegin, '<') && outline.childEnd >= unit &&
-          isAt(outline.childEnd - unit, '>') && outline.childBegin < outline.childEnd &&
-          outline.childEnd <= outline.rootEnd));
+         (spells(places.childBegin, "<") && places.childBegin < places.childEnd &&
+          spells(places.childEnd - unit, ">") && places.childEnd <= places.rootEnd));
     if (!placed) {
         throw Error(ErrorKind::Document,
                     fileMessage(shown, "no se puede copiar el documento en su codificación (" +
-                                           outline.encoding + ")"));
+                                           (outline.encoding.empty() ? std::string("UTF-8")
+                                                                     : outline.encoding) +
+                                           ")"));
     }
     return outline;
 }
@@ -1092,7 +1046,25 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     if (!ctxt->wellFormed || ctxt->myDoc == nullptr || conversionFailed) {
         throw Error(ErrorKind::Document, fileMessage(name, parseProblem(state)));
     }
-    if (scan != nullptr) return XmlDocument(nullptr);
+    // The parser stops at a NUL after the document element as at the end of the document:
+    // whatever follows the element is read here, on the bytes themselves.
+    const CodeUnitLayout layout{encoding.unitSize, encoding.bigEndian,
+                                encoding.bom ? (encoding.unitSize == 2 ? 2U : 3U) : 0U};
+    const ElementPlaces places =
+        findElementPlaces(bytes, layout, scan != nullptr ? scan->childName : std::string_view());
+    if (places.understood && places.trailing != kNoPlace) {
+        const TextPlace at = textPlaceOf(bytes, layout, places.trailing);
+        throw Error(
+            ErrorKind::Document,
+            fileMessage(name, "el documento XML no es válido (línea " + std::to_string(at.line) +
+                                  ", columna " + std::to_string(at.column) +
+                                  "): hay contenido después del final del elemento raíz"));
+    }
+    if (scan != nullptr) {
+        scan->places = places;
+        scan->outline->layout = layout;
+        return XmlDocument(nullptr);
+    }
     xmlDoc* doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;
     XmlDocument document(doc);
@@ -1246,6 +1218,139 @@ std::string XmlDocument::serialize() const {
 
 void XmlDocument::save(const std::filesystem::path& path) const {
     platform::writeFileAtomically(path, serialize());
+}
+
+// ---------------------------------------------------------------------------------------
+// XmlStreamCheck
+
+struct XmlStreamCheck::State {
+    std::string name;
+    std::string childName;
+    ParseState parse;
+    XmlStreamFacts facts;
+    std::string head;  // the first bytes, until there are enough to tell the encoding by
+    std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt;
+};
+
+namespace {
+
+XmlStreamCheck::State& checkOf(void* ctx) {
+    return *static_cast<XmlStreamCheck::State*>(stateOf(ctx).check);
+}
+
+void onCheckStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                         const xmlChar* uri, int, const xmlChar**, int, int, const xmlChar**) {
+    ParseState& state = stateOf(ctx);
+    if (++state.depth > kMaxElementDepth) {
+        state.tooDeep = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        return;
+    }
+    XmlStreamCheck::State& check = checkOf(ctx);
+    XmlStreamFacts& facts = check.facts;
+    std::string name = fromXml(localname);
+    if (prefix != nullptr) name = fromXml(prefix) + ":" + name;
+    if (state.depth == 1) {
+        facts.rootName = name;
+    } else if (state.depth == 2) {
+        if (name == check.childName) ++facts.namedChildren;
+        facts.lastChildName = name;
+        facts.lastChildInNamespace = uri != nullptr;
+        facts.lastChildContent.clear();
+    } else if (state.depth == 3) {
+        auto& content = facts.lastChildContent;
+        const auto seen = std::find_if(content.begin(), content.end(),
+                                       [&](const auto& entry) { return entry.first == name; });
+        if (seen != content.end()) {
+            ++seen->second;
+        } else {
+            content.emplace_back(name, 1);
+        }
+    }
+}
+
+void onCheckEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    --stateOf(ctx).depth;
+}
+
+}  // namespace
+
+XmlStreamCheck::XmlStreamCheck(const std::string& name, std::string childName)
+    : state_(std::make_unique<State>()) {
+    state_->name = name;
+    state_->childName = std::move(childName);
+    state_->parse.check = state_.get();
+}
+
+XmlStreamCheck::~XmlStreamCheck() = default;
+
+void XmlStreamCheck::feed(std::string_view piece) {
+    State& state = *state_;
+    if (piece.empty()) return;
+    CollectingErrors collecting(state.parse);
+    if (!state.ctxt) {
+        // The parser tells the encoding by the first four bytes it is given.
+        state.head.append(piece);
+        if (state.head.size() < 4) return;
+        registerWindows1252();
+        state.ctxt.reset(xmlCreatePushParserCtxt(nullptr, nullptr, state.head.data(),
+                                                 static_cast<int>(state.head.size()),
+                                                 state.name.c_str()));
+        if (!state.ctxt) throw std::bad_alloc();
+        state.head.clear();
+        xmlParserCtxt& ctxt = *state.ctxt;
+        xmlCtxtUseOptions(
+            &ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES);
+        ctxt._private = &state.parse;
+        ctxt.sax->entityDecl = onEntityDecl;
+        ctxt.sax->unparsedEntityDecl = onUnparsedEntityDecl;
+        ctxt.sax->attributeDecl = onAttributeDecl;
+        ctxt.sax->startElementNs = onCheckStartElement;
+        ctxt.sax->endElementNs = onCheckEndElement;
+        ctxt.sax->characters = nullptr;
+        ctxt.sax->ignorableWhitespace = nullptr;
+        ctxt.sax->cdataBlock = nullptr;
+        ctxt.sax->comment = nullptr;
+        ctxt.sax->processingInstruction = nullptr;
+        ctxt.sax->reference = nullptr;
+        ctxt.sax->serror = onParseError;
+        ctxt.sax->error = nullptr;
+        ctxt.sax->warning = nullptr;
+        xmlParseChunk(&ctxt, nullptr, 0, 0);
+        return;
+    }
+    // Pieces of any size: the parser takes them in slices an int can count.
+    constexpr std::size_t kSlice = 1 << 24;
+    for (std::size_t at = 0; at < piece.size(); at += kSlice) {
+        const std::string_view slice = piece.substr(at, kSlice);
+        xmlParseChunk(state.ctxt.get(), slice.data(), static_cast<int>(slice.size()), 0);
+    }
+}
+
+XmlStreamFacts XmlStreamCheck::finish() {
+    State& state = *state_;
+    XmlStreamFacts& facts = state.facts;
+    if (!state.ctxt) {
+        facts.problem = "el documento está vacío o casi vacío (" +
+                        std::to_string(state.head.size()) + " bytes)";
+        return facts;
+    }
+    {
+        CollectingErrors collecting(state.parse);
+        xmlParseChunk(state.ctxt.get(), nullptr, 0, 1);
+    }
+    const bool conversionFailed =
+        std::any_of(state.parse.errors.begin(), state.parse.errors.end(),
+                    [](const ParseError& e) { return e.domain == XML_FROM_I18N; });
+    if (state.parse.declaresEntities || state.parse.declaresDefaults) {
+        facts.problem = "el documento declara entidades o valores por defecto";
+    } else if (state.parse.tooDeep) {
+        facts.problem = "el documento anida elementos a más de " +
+                        std::to_string(kMaxElementDepth) + " niveles";
+    } else if (!state.ctxt->wellFormed || conversionFailed) {
+        facts.problem = parseProblem(state.parse);
+    }
+    return facts;
 }
 
 }  // namespace thq::data

@@ -20,7 +20,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "data/xml_places.hpp"
 
 // libxml2's own structure names, declared here so that this header does not need libxml2.
 struct _xmlNode;  // NOLINT(bugprone-reserved-identifier)
@@ -88,15 +91,18 @@ void requireXmlText(std::string_view text, const char* what);
 
 // Where a document's parts stand in its own bytes, for writing it out again with one child
 // of its document element replaced, without building its tree (see XmlDocument::outline).
+// The places are exact byte offsets in `bytes`, whatever the encoding.
 struct XmlOutline {
     std::string bytes;     // the document as read
     std::string rootName;  // the document element's name as written ("prefix:local" or "local")
-    // The first child element of the document element with the name asked for: from the "<"
-    // of its start tag to just past its end tag (or its empty-element tag).
+    // The document element's children with the name asked for: how many there are, and where
+    // the first stands, from the "<" of its start tag to just past its end tag (or its
+    // empty-element tag).
+    std::size_t childCount = 0;
     bool hasChild = false;
     std::size_t childBegin = 0;
     std::size_t childEnd = 0;
-    // The "<" of the document element's end tag.
+    // The "<" of the document element's end tag (kNoPlace for an empty <root/>).
     std::size_t rootEnd = 0;
     // The namespaces the document element and that child are in (none when not in one), and
     // the lines they start on.
@@ -107,6 +113,45 @@ struct XmlOutline {
     // The encoding the bytes are in, for XmlStreamWriter: empty for UTF-8, "UTF-16LE" or
     // "UTF-16BE" for UTF-16 (whatever the declaration says), else the encoding's name.
     std::string encoding;
+    // How the bytes make code units, for reading the markup of the document (or of a copy).
+    CodeUnitLayout layout;
+};
+
+// What a document streamed through XmlStreamCheck is made of, as a parser reads it.
+struct XmlStreamFacts {
+    // Empty when the document is well-formed in its declared encoding; else what is wrong,
+    // with its line and column.
+    std::string problem;
+    std::string rootName;
+    // The document element's children with the name asked for.
+    std::size_t namedChildren = 0;
+    // The document element's last child element: its name, whether it is in a namespace, and
+    // how many child elements it has of each name, in the order first seen.
+    std::string lastChildName;
+    bool lastChildInNamespace = false;
+    std::vector<std::pair<std::string, std::size_t>> lastChildContent;
+};
+
+// Parses a document handed over in pieces, without building a tree and in fixed memory, and
+// tells how it is made: for reading back a document just written. The document is expected
+// to be one this program wrote from a document load() accepted; entity declarations stop it
+// all the same.
+class XmlStreamCheck {
+public:
+    // `name` stands for the document in messages; `childName` is the name of the children of
+    // the document element to count.
+    XmlStreamCheck(const std::string& name, std::string childName);
+    ~XmlStreamCheck();
+    XmlStreamCheck(const XmlStreamCheck&) = delete;
+    XmlStreamCheck& operator=(const XmlStreamCheck&) = delete;
+
+    void feed(std::string_view piece);
+    XmlStreamFacts finish();
+
+    struct State;  // the parser's, opaque
+
+private:
+    std::unique_ptr<State> state_;
 };
 
 class XmlDocument {

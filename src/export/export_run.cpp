@@ -41,6 +41,15 @@ void requireSchoolDocument(const data::XmlDocument& document, const std::filesys
                                                  : "el elemento raíz del documento es <" +
                                                        rootName + ">, no <SERVICIO>"));
     }
+    // Which SALIDAS would hold the school's data, and which the import would replace, is
+    // not for this program to guess.
+    if (const auto outputs = root.childElements("SALIDAS"); outputs.size() > 1) {
+        throw Error(ErrorKind::Document,
+                    fileMessage(platform::displayPath(path),
+                                "el elemento raíz <SERVICIO> tiene " +
+                                    std::to_string(outputs.size()) +
+                                    " elementos <SALIDAS>: un documento solo puede tener uno"));
+    }
 }
 
 using Step = void (*)(ExportState&);

@@ -100,6 +100,13 @@ void requireOldOutputs(const data::XmlOutline& outline, const std::filesystem::p
                                                          "> no tiene elemento <SALIDAS>"));
     }
     refuseNamespace("SALIDAS", outline.childNamespace, outline.childLine, path);
+    if (outline.childCount > 1) {
+        throw Error(ErrorKind::Document,
+                    fileMessage(platform::displayPath(path),
+                                "el elemento raíz <" + outline.rootName + "> tiene " +
+                                    std::to_string(outline.childCount) +
+                                    " elementos <SALIDAS>: un documento solo puede tener uno"));
+    }
 }
 
 void writeStatusBlock(data::XmlStreamWriter& out, std::size_t teacherCount) {
@@ -266,23 +273,35 @@ void reportTableFiles(TableComponents& tables,
 // result is made up, and a small result is written at once.
 class ResultOutput {
 public:
-    explicit ResultOutput(platform::StagedFile& file) : file_(file) {}
+    ResultOutput(platform::StagedFile& file, const ImportOptions::WriteFault& fault)
+        : file_(file), fault_(fault) {}
     void write(std::string_view bytes) {
         if (buffer_.size() + bytes.size() > kPiece) flush();
         if (bytes.size() >= kPiece) {
-            file_.append(bytes);
+            append(bytes);
         } else {
             buffer_.append(bytes);
         }
     }
     void flush() {
-        if (!buffer_.empty()) file_.append(buffer_);
+        if (!buffer_.empty()) append(buffer_);
         buffer_.clear();
     }
 
 private:
+    void append(std::string_view bytes) {
+        if (!fault_) {
+            file_.append(bytes);
+            return;
+        }
+        std::string piece(bytes);
+        fault_(file_.size(), piece);
+        file_.append(piece);
+    }
+
     static constexpr std::size_t kPiece = 1 << 20;
     platform::StagedFile& file_;
+    const ImportOptions::WriteFault& fault_;
     std::string buffer_;
 };
 
@@ -290,22 +309,21 @@ private:
 // new one written before the document element's end tag, holding the status block and one
 // block per PROFT teacher with the teacher's lessons. The new elements are written in the
 // document's encoding as they are made, teacher by teacher, so that the result never has to
-// be held whole.
-void writeResult(data::XmlOutline& document, platform::StagedFile& file, const ImportTables& tables,
-                 const ImportOptions& options, Diagnostics& report, ImportResult& result) {
-    ResultOutput output(file);
+// be held whole. Returns how many bytes the new SALIDAS took.
+std::uint64_t writeResult(const data::XmlOutline& document, ResultOutput& output,
+                          const ImportTables& tables, const ImportOptions& options,
+                          Diagnostics& report, ImportResult& result) {
     const std::string_view bytes = document.bytes;
     output.write(bytes.substr(0, document.childBegin));
     output.write(bytes.substr(document.childEnd, document.rootEnd - document.childEnd));
-    // Only the end of the document is still needed.
-    const std::string tail(bytes.substr(document.rootEnd));
-    document.bytes.clear();
-    document.bytes.shrink_to_fit();
 
     const LookupIndexes indexes = buildLookupIndexes(tables);
 
-    data::XmlStreamWriter out(document.encoding,
-                              [&output](std::string_view encoded) { output.write(encoded); });
+    std::uint64_t written = 0;
+    data::XmlStreamWriter out(document.encoding, [&](std::string_view encoded) {
+        written += encoded.size();
+        output.write(encoded);
+    });
     const auto& teachers = tables.proft;
     data::DbfTable& teacherTable = teachers.table();
     out.startElement("SALIDAS");
@@ -331,12 +349,83 @@ void writeResult(data::XmlOutline& document, platform::StagedFile& file, const I
     }
     out.endElement("SALIDAS");
     out.flush();
-    output.write(tail);
+    output.write(bytes.substr(document.rootEnd));
     output.flush();
     result.teachers = counter - 1;
     if (report.recording())
         reportLessonsOfUnknownTeachers(tables.soluc, indexes, teacherCodes, report);
     reportUnmarkedCodePage(tables, indexes, teacherCodes, options.notice, report);
+    return written;
+}
+
+// Reads back the result as it stands on disk, before it takes anyone's place, and checks it
+// independently of how it was written: the document's bytes outside its old SALIDAS exactly,
+// then a new SALIDAS as the document element's last child with the status block and one block
+// per teacher, and the whole well-formed XML in the document's encoding. Reads in pieces.
+void verifyResult(const data::XmlOutline& document, const platform::StagedFile& file,
+                  std::uint64_t written, std::size_t teachers, const std::string& shown) {
+    const auto fail = [&](const std::string& why) {
+        throw Error(ErrorKind::Internal,
+                    fileMessage(shown, "no se ha podido verificar el resultado (" + why +
+                                           "): no se ha guardado, y el resultado anterior "
+                                           "sigue como estaba"));
+    };
+    const std::string_view bytes = document.bytes;
+    struct Kept {
+        std::uint64_t at;  // where the bytes stand in the result
+        std::string_view bytes;
+    };
+    const std::string_view before = bytes.substr(0, document.childBegin);
+    const std::string_view between =
+        bytes.substr(document.childEnd, document.rootEnd - document.childEnd);
+    const std::string_view after = bytes.substr(document.rootEnd);
+    const std::uint64_t begin = before.size() + between.size();  // of the new SALIDAS
+    const std::uint64_t end = begin + written;
+    const Kept kept[] = {{0, before}, {before.size(), between}, {end, after}};
+    if (file.size() != end + after.size()) fail("no tiene el tamaño escrito");
+
+    data::XmlStreamCheck check(shown, "SALIDAS");
+    std::string buffer(std::size_t{1} << 20, '\0');
+    for (std::uint64_t offset = 0; offset < file.size();) {
+        const std::size_t got = file.readAt(offset, buffer.data(), buffer.size());
+        if (got == 0) fail("el archivo es más corto que lo escrito");
+        const std::string_view piece(buffer.data(), got);
+        for (const Kept& part : kept) {
+            const std::uint64_t from = std::max(offset, part.at);
+            const std::uint64_t to = std::min(offset + got, part.at + part.bytes.size());
+            if (from < to && piece.substr(from - offset, to - from) !=
+                                 part.bytes.substr(from - part.at, to - from)) {
+                fail("los bytes del documento no se han conservado");
+            }
+        }
+        check.feed(piece);
+        offset += got;
+    }
+    const data::XmlStreamFacts facts = check.finish();
+    if (!facts.problem.empty()) fail("no es un documento XML válido: " + facts.problem);
+
+    // The new element is where it was written, and what it holds is what was written.
+    const std::size_t unit = document.layout.unitSize;
+    const auto spells = [&](std::uint64_t at, std::string_view ascii) {
+        std::string window(ascii.size() * unit, '\0');
+        return file.readAt(at, window.data(), window.size()) == window.size() &&
+               data::spellsAt(window, document.layout, 0, ascii);
+    };
+    if (written < 19 * unit || !spells(begin, "<SALIDAS>") ||
+        !spells(end - 10 * unit, "</SALIDAS>"))
+        fail("el nuevo <SALIDAS> no está donde se escribió");
+    if (facts.rootName != document.rootName)
+        fail("el elemento raíz es <" + facts.rootName + ">, no <" + document.rootName + ">");
+    if (facts.namedChildren != 1 || facts.lastChildName != "SALIDAS" ||
+        facts.lastChildInNamespace) {
+        fail("el nuevo <SALIDAS> no es el único ni el último del elemento raíz");
+    }
+    std::vector<std::pair<std::string, std::size_t>> expected{{"ERROR", 1}};
+    if (teachers > 0) expected.emplace_back("listasal", teachers);
+    if (facts.lastChildContent != expected) {
+        fail("el nuevo <SALIDAS> no tiene el bloque de estado y los " + std::to_string(teachers) +
+             " bloques de profesor escritos");
+    }
 }
 
 }  // namespace
@@ -467,10 +556,16 @@ ImportResult runImport(const std::filesystem::path& document,
     });
     requireOldOutputs(xml, document);
     platform::StagedFile resultFile(result.resultPath);
-    namingMemoryUse("componer el documento de resultado",
-                    [&] { writeResult(xml, resultFile, components, options, report, result); });
+    ResultOutput output(resultFile, options.writeFault);
+    const std::uint64_t written = namingMemoryUse("componer el documento de resultado", [&] {
+        return writeResult(xml, output, components, options, report, result);
+    });
     tables.closeAll();
     resultFile.finish();
+    namingMemoryUse("comprobar el documento de resultado", [&] {
+        verifyResult(xml, resultFile, written, result.teachers,
+                     platform::displayPath(result.resultPath));
+    });
 
     // Both files ready before either replaces anything; the report first, so that the
     // earlier result stays unless the report is in place.

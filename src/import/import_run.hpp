@@ -2,6 +2,7 @@
 // The import run: the timetable solution in SOLUC, resolved against the work tables, written
 // back into the chosen document as its new SALIDAS.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -40,6 +41,10 @@ struct ImportOptions {
     // Called with what the user should know about the work folder as the run found it (see
     // ExportOptions::notice).
     std::function<void(const std::string& notice)> notice;
+    // For tests: sees each piece of the result before it is written, at its offset, and may
+    // change it, as a fault of the writer would. The run must then refuse its result.
+    using WriteFault = std::function<void(std::uint64_t offset, std::string& piece)>;
+    WriteFault writeFault;
 };
 
 // Writes the result document. The nine work tables are held while the run reads them (read

@@ -70,6 +70,20 @@ TEST(HostileDocument, ExportAndImportEndWithTheRefusalAndWriteNothing) {
         {"deep nesting", deepDocument(), 0, "el documento anida elementos a más de 256 niveles"},
         {"16 GB document", "<SERVICIO>", 16ull << 30,
          "el documento ocupa 16384 MB, más que el límite de 64 MB (opción --max-document-size)"},
+        // A file padded after a crash: the parser takes a NUL for the end of the document.
+        {"NUL bytes after the root",
+         "<SERVICIO><SALIDAS/></SERVICIO>\n" + std::string(5000, '\0'), 0,
+         "el documento XML no es válido (línea 2, columna 1): hay contenido después del final "
+         "del elemento raíz"},
+        {"NUL bytes after a comment after the root, in UTF-16",
+         std::string("\xFF\xFE<\0S\0/\0>\0<\0!\0-\0-\0x\0-\0-\0>\0", 26) +
+             std::string(5000, '\0'),
+         0,
+         "el documento XML no es válido (línea 1, columna 13): hay contenido después del final "
+         "del elemento raíz"},
+        {"two SALIDAS", "<SERVICIO><SALIDAS/><X/><SALIDAS></SALIDAS></SERVICIO>", 0,
+         "el elemento raíz <SERVICIO> tiene 2 elementos <SALIDAS>: un documento solo puede "
+         "tener uno"},
     };
     const auto before = snapshotFolder(work);
     for (const auto& c : cases) {
@@ -81,6 +95,11 @@ TEST(HostileDocument, ExportAndImportEndWithTheRefusalAndWriteNothing) {
 
         EXPECT_EQ(errorOf([&] { exporter::runExport(document, work); }), expected);
         EXPECT_EQ(snapshotFolder(work), before);
+        Findings findings;
+        exporter::checkDocument(document, findings);
+        ASSERT_EQ(findings.list().size(), 1u);
+        EXPECT_EQ(findings.list()[0].severity, Severity::Error);
+        EXPECT_EQ(findings.list()[0].text, expected);
         EXPECT_EQ(errorOf([&] { importer::runImport(document, work); }), expected);
         EXPECT_EQ(snapshotFolder(work), before);
         EXPECT_EQ(namesIn(documents), std::vector<std::string>{"hostil.xml"});
