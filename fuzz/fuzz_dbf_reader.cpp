@@ -14,9 +14,15 @@ namespace {
 void readAll(thq::data::DbfTable& table) {
     for (table.first(); !table.eof(); table.next()) {
         (void)table.currentRecordNumber();
-        for (const auto& field : table.fields()) {
+        const auto& fields = table.fields();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const auto& field = fields[i];
             try {
                 (void)table.text(field.name);
+            } catch (const thq::Error&) {
+            }
+            try {
+                (void)table.textUtf8At(i);
             } catch (const thq::Error&) {
             }
             try {
@@ -40,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         thq::data::DbfTable table(file);
         table.open(thq::data::OpenMode::Exclusive);
         (void)table.recordCount();
+        (void)thq::data::uncountedRecordsProblem(table);
+        (void)table.unusualDeletionFlags();
         readAll(table);
         // A filter on the first field for the first record's value, then off again.
         const auto& fields = table.fields();

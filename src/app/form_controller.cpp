@@ -94,15 +94,6 @@ void FormController::reportProblem(const std::string& message, const std::string
     showError(message, detail);
 }
 
-namespace {
-
-// A run's notice as the command line prints it.
-std::string noticeLine(const std::string& notice) {
-    return "Aviso: " + text::escapeControls(text::errorBoxText(notice));
-}
-
-}  // namespace
-
 // The import; when its inputs do not belong together, the user is asked whether to go on.
 // Nothing when the user chose not to: the question was the run's last word.
 std::optional<bool> FormController::runImport() {
@@ -111,7 +102,7 @@ std::optional<bool> FormController::runImport() {
         importer::ImportOptions options;
         options.report = &findings;
         options.notice = [this](const std::string& notice) {
-            runMessages_.push_back(noticeLine(notice));
+            runMessages_.push_back(text::noticeLine(notice));
         };
         options.importAnyway = anyway;
         std::optional<Error> refused;
@@ -145,15 +136,16 @@ void FormController::run(Direction direction) {
         return;
     }
     runMessages_.clear();
+    // Every notice of the run is kept for the box that ends it, as the command line prints it.
+    auto keep = [this, forward = settings_.exportOptions.notice](const std::string& notice) {
+        runMessages_.push_back(text::noticeLine(notice));
+        if (forward) forward(notice);
+    };
     bool completed = false;
     try {
         if (direction == Direction::Export) {
             exporter::ExportOptions options = settings_.exportOptions;
-            options.notice = [this,
-                              forward = settings_.exportOptions.notice](const std::string& notice) {
-                runMessages_.push_back(noticeLine(notice));
-                if (forward) forward(notice);
-            };
+            options.notice = keep;
             BusyCursor busy(view_);
             view_.repaintNow();
             completed = exporter::runExport(currentDocumentPath_, settings_.workFolder, options) ==
@@ -166,10 +158,10 @@ void FormController::run(Direction direction) {
     } catch (const Error& error) {
         // The run stops where it stands; the window stays open, also in hosted mode, and the
         // status keeps its value.
-        showError(error.what(), error.detail());
+        messages_.showError(withRunMessages(text::errorBoxText(error.what())), error.detail());
         return;
     } catch (const std::exception& error) {
-        showError(error.what(), {});
+        messages_.showError(withRunMessages(text::errorBoxText(error.what())), {});
         return;
     }
     if (!completed) {  // the document went away after the test above
@@ -200,6 +192,13 @@ void FormController::missingDocument() {
 
 void FormController::showError(const std::string& message, const std::string& detail) {
     messages_.showError(text::errorBoxText(message), detail);
+}
+
+std::string FormController::withRunMessages(const std::string& text) const {
+    if (runMessages_.empty()) return text;
+    std::string shown = text + '\n';
+    for (const auto& line : runMessages_) shown += '\n' + line;
+    return shown;
 }
 
 }  // namespace thq::app

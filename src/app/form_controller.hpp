@@ -64,8 +64,11 @@ public:
     bool isEmbedded() const { return embedded_; }
     // True once FormClose has run.
     bool isClosed() const { return closed_; }
-    // What the last run found for the user, one line each, shown after it: the export's and
-    // the import's "Aviso:" lines, then the import's findings as its report writes them.
+    // What the last run said besides its outcome, one line each as the command line prints
+    // it: the "Aviso:" lines of the export and the import (the repair of an interrupted
+    // export, codes that moved, a table's records past its count...), then the import's
+    // findings as its report writes them. Shown after the run with its final message (below
+    // the error text when it failed); empty when the run said nothing.
     const std::vector<std::string>& runMessages() const { return runMessages_; }
 
 private:
@@ -73,6 +76,8 @@ private:
     std::optional<bool> runImport();
     void missingDocument();
     void showError(const std::string& message, const std::string& detail);
+    // A box's text with the run's messages below it.
+    std::string withRunMessages(const std::string& text) const;
 
     FormSettings settings_;
     FormView& view_;

@@ -32,6 +32,7 @@ struct Command {
     std::optional<std::filesystem::path> report;  // import --report FILE
     bool csv = false;                             // check --format csv
     bool importAnyway = false;                    // import --import-anyway
+    bool verbose = false;                         // check --verbose
     data::XmlLimits limits;                       // --max-document-size MB
     std::string operand;
 };
@@ -94,6 +95,8 @@ Command parse(const std::vector<std::string>& args) {
             if (format != "csv" && format != "texto")
                 throw usageError("formato desconocido: " + format);
             command.csv = format == "csv";
+        } else if (!operandsOnly && command.name == "check" && arg == "--verbose") {
+            command.verbose = true;
         } else if (!operandsOnly && arg == "--") {
             operandsOnly = true;
         } else if (!operandsOnly && arg.size() > 1 && arg[0] == '-') {
@@ -121,9 +124,7 @@ std::filesystem::path dumpTarget(const Command& command) {
 
 // What the repair of the work folder has to tell goes to stderr, one notice a line.
 std::function<void(const std::string&)> noticesTo(std::ostream& err) {
-    return [&err](const std::string& notice) {
-        err << "Aviso: " << text::escapeControls(text::errorBoxText(notice)) << '\n';
-    };
+    return [&err](const std::string& notice) { err << text::noticeLine(notice) << '\n'; };
 }
 
 int runExport(const Command& command, std::ostream& out, std::ostream& err) {
@@ -196,19 +197,16 @@ int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
     }
     if (command.csv) {
         out << formatCsvHeader() << "\r\n";
-        for (const auto& finding : findings.list()) {
-            out << formatCsvLine(finding) << "\r\n";
+        for (const Finding* finding : bySeverity(findings)) {
+            out << formatCsvLine(*finding) << "\r\n";
             requireOutput(out);
         }
     } else {
-        for (const auto& finding : findings.list()) {
-            out << formatLine(finding) << '\n';
-            requireOutput(out);
-        }
-        out << summaryLine(findings) << '\n';
+        out << formatText(findings, command.verbose);
     }
+    // Information alone is no reason to look: the check ends as for a clean document.
     if (findings.count(Severity::Error) > 0) return kFailed;
-    return findings.empty() ? kCompleted : kWarningsOnly;
+    return findings.count(Severity::Warning) == 0 ? kCompleted : kWarningsOnly;
 }
 
 int runDump(const Command& command, std::ostream& out, std::ostream& err) {
@@ -219,7 +217,9 @@ int runDump(const Command& command, std::ostream& out, std::ostream& err) {
     }
     data::DbfTable table(target);
     table.open(data::OpenMode::ReadOnly);
-    writeCsv(table, out);
+    const std::string tableName = platform::displayPath(target);
+    writeCsv(table, out,
+             [&](const std::string& notice) { noticesTo(err)(tableName + ": " + notice); });
     requireOutput(out);
     table.close();
     return kCompleted;
@@ -248,10 +248,11 @@ std::string usageText() {
            "      cuántas hay. Se niega a importar una solución SOLUC anterior a una\n"
            "      exportación que cambió códigos, o tablas que no son las del documento;\n"
            "      con --import-anyway importa de todos modos y lo anota en el informe.\n"
-           "  transhoralis check [-w CARPETA] [--format texto|csv] DOCUMENTO\n"
+           "  transhoralis check [-w CARPETA] [--format texto|csv] [--verbose] DOCUMENTO\n"
            "      Hace la exportación aparte, sin tocar la carpeta de trabajo, y enumera todos\n"
-           "      los problemas: errores que la pararían y avisos donde un dato cambiaría o\n"
-           "      se perdería sin decirlo.\n"
+           "      los problemas: errores que la pararían, avisos donde un dato cambiaría o\n"
+           "      se perdería sin decirlo y notas (hechos normales, contados por clase; la\n"
+           "      lista completa con --verbose o en csv).\n"
            "  transhoralis dump [-w CARPETA | --work-folder CARPETA] TABLA\n"
            "      Muestra una tabla de trabajo (PROFT, ASIGT...) o un archivo .DBF como CSV.\n"
            "  transhoralis --help\n"

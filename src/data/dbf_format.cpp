@@ -128,7 +128,8 @@ Layout parseFileHeader(std::span<const std::uint8_t> first32, std::uint64_t file
     layout.recordCount = bytes::loadU32(first32.data() + 4);
     layout.headerLength = bytes::loadU16(first32.data() + 8);
     layout.recordLength = bytes::loadU16(first32.data() + 10);
-    if (layout.headerLength < kFileHeaderSize + kDescriptorSize + 1) {
+    // A table without fields has the header and its terminator alone.
+    if (layout.headerLength < kFileHeaderSize + 1) {
         problem("archivo dañado: la longitud de la cabecera (" +
                 std::to_string(layout.headerLength) + ") no deja sitio para los campos");
     }
@@ -136,7 +137,7 @@ Layout parseFileHeader(std::span<const std::uint8_t> first32, std::uint64_t file
         problem("archivo dañado: la longitud de la cabecera (" +
                 std::to_string(layout.headerLength) + ") no cabe en el archivo");
     }
-    if (layout.recordLength < 2) {
+    if (layout.recordLength < 1) {
         problem("archivo dañado: la longitud de registro (" + std::to_string(layout.recordLength) +
                 ") no es válida");
     }
@@ -146,6 +147,7 @@ Layout parseFileHeader(std::span<const std::uint8_t> first32, std::uint64_t file
         problem("archivo dañado: el número de registros (" + std::to_string(layout.recordCount) +
                 ") no cabe en el archivo");
     }
+    layout.recordsInFile = (fileSize - layout.headerLength) / layout.recordLength;
     return layout;
 }
 
@@ -155,6 +157,9 @@ void parseDescriptors(std::span<const std::uint8_t> header, Layout& layout) {
     layout.offsets.clear();
     std::size_t position = kFileHeaderSize;
     std::size_t recordBytes = 1;  // the deletion flag
+    // The width of every character field as a 16-bit number, its high byte in the decimals.
+    std::size_t wideRecordBytes = 1;
+    bool narrowReadable = true;
     for (;;) {
         if (position >= length) problem("archivo dañado: falta el final de la lista de campos");
         if (header[position] == static_cast<std::uint8_t>(kHeaderTerminator)) break;
@@ -168,8 +173,11 @@ void parseDescriptors(std::span<const std::uint8_t> header, Layout& layout) {
         field.type = static_cast<char>(d[11]);
         field.width = d[16];
         field.decimals = d[17];
-        if (field.width == 0)
+        // A character field of 256, 512... bytes has no low byte of its width.
+        const bool wideOnly = field.type == 'C' && field.width == 0 && field.decimals != 0;
+        if (field.width == 0 && !wideOnly)
             problem("archivo dañado: el campo " + quotedName(field.name) + " tiene ancho cero");
+        narrowReadable = narrowReadable && !wideOnly;
         // Binary fields have one width; any other would read past the field.
         const int binaryWidth = field.type == 'I'                                     ? 4
                                 : field.type == 'Y'                                   ? 8
@@ -181,12 +189,28 @@ void parseDescriptors(std::span<const std::uint8_t> header, Layout& layout) {
         }
         // Visual FoxPro marks its own bookkeeping fields (the null flags) as system fields.
         field.system = isVisualFoxPro(layout.version) && (d[18] & 0x01) != 0;
-        layout.offsets.push_back(recordBytes - 1);
         recordBytes += static_cast<std::size_t>(field.width);
+        wideRecordBytes += static_cast<std::size_t>(field.width) +
+                           (field.type == 'C' ? static_cast<std::size_t>(d[17]) << 8 : 0);
         layout.fields.push_back(std::move(field));
         position += kDescriptorSize;
     }
-    if (layout.fields.empty()) problem("archivo dañado: la tabla no tiene campos");
+    // Fields read as their bytes say unless only the wide reading of character fields gives
+    // the record length.
+    if ((recordBytes != layout.recordLength || !narrowReadable) &&
+        wideRecordBytes == layout.recordLength) {
+        for (auto& field : layout.fields) {
+            if (field.type != 'C') continue;
+            field.width += field.decimals << 8;
+            field.decimals = 0;
+        }
+        recordBytes = wideRecordBytes;
+    }
+    std::size_t offset = 0;
+    for (const auto& field : layout.fields) {
+        layout.offsets.push_back(offset);
+        offset += static_cast<std::size_t>(field.width);
+    }
     if (recordBytes != layout.recordLength) {
         problem("archivo dañado: la longitud de registro (" + std::to_string(layout.recordLength) +
                 ") no coincide con la de los campos (" + std::to_string(recordBytes) + ")");

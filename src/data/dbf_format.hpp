@@ -30,7 +30,10 @@ inline constexpr std::size_t kMaxFieldNameLength = 10;
 struct Layout {
     std::uint8_t version = kVersionDbase3;
     std::uint8_t languageDriver = 0;  // byte 29: the code page of the texts
-    std::uint32_t recordCount = 0;
+    std::uint32_t recordCount = 0;    // as the header declares it
+    // Whole records the file holds after the header (at least recordCount): more when a
+    // writer added records without updating the count.
+    std::uint64_t recordsInFile = 0;
     std::uint16_t headerLength = 0;
     std::uint16_t recordLength = 0;
     std::vector<FieldInfo> fields;
@@ -52,7 +55,9 @@ decltype(auto) namingFile(const std::string& pathText, Action&& action) {
 // header has another layout).
 Layout parseFileHeader(std::span<const std::uint8_t> first32, std::uint64_t fileSize);
 // The field descriptors of the header (the whole header, layout.headerLength bytes). Fills
-// layout.fields and layout.offsets; throws.
+// layout.fields and layout.offsets; throws. A table may have no fields. A character field
+// wider than 255 keeps the high byte of its width in the decimals byte, as several writers
+// store it: read so when the record length says so.
 void parseDescriptors(std::span<const std::uint8_t> header, Layout& layout);
 
 // The header (with descriptors and terminator) of a dBase III+ table with these fields.

@@ -460,6 +460,7 @@ struct DbfTable::Impl {
 
         records.appended(pending.bytes());
         format.layout.recordCount = newCount;
+        format.layout.recordsInFile = std::max<std::uint64_t>(layout.recordsInFile, newCount);
         pending.clear();
         if (liveCount) ++*liveCount;
         cursor.current = newCount - 1;
@@ -519,6 +520,16 @@ struct DbfTable::Impl {
         }
         // parseFileHeader checked that the records fit in the file; a file cut short later
         // is found when the missing records are read.
+        // Records past the declared ones count only where no end-of-file mark ends the data.
+        if (layout.recordsInFile > layout.recordCount) {
+            char next = 0;
+            const std::uint64_t end =
+                layout.headerLength +
+                static_cast<std::uint64_t>(layout.recordCount) * layout.recordLength;
+            if (file.readAt(end, &next, 1) == 1 && next == dbf::kEndOfFile) {
+                layout.recordsInFile = layout.recordCount;
+            }
+        }
         records.attach(file, pathText, layout.headerLength, layout.recordLength,
                        layout.recordCount);
         liveCount.reset();
@@ -601,6 +612,11 @@ const std::vector<FieldInfo>& DbfTable::fields() const {
 int DbfTable::codePage() const {
     impl_->requireOpen();
     return impl_->format.codePage.number();
+}
+
+std::uint8_t DbfTable::languageDriver() const {
+    impl_->requireOpen();
+    return impl_->layout.languageDriver;
 }
 
 void DbfTable::requireReadable(std::string_view field) const {
@@ -695,6 +711,11 @@ std::string DbfTable::textAt(std::size_t index) const {
                                 impl_->readRecordNumber());
 }
 
+std::string DbfTable::textUtf8At(std::size_t index) const {
+    impl_->requireField(index);
+    return impl_->format.textOf(impl_->currentRecord(), index, Charset::Utf8);
+}
+
 std::int32_t DbfTable::integerAt(std::size_t index) const {
     impl_->requireField(index);
     const FieldInfo& info = impl_->layout.fields[index];
@@ -717,6 +738,26 @@ std::int32_t DbfTable::integerAt(std::size_t index) const {
 std::size_t DbfTable::recordCount() const {
     impl_->requireOpen();
     return impl_->filter.active ? impl_->filter.passing : impl_->countLive();
+}
+
+std::size_t DbfTable::declaredRecordCount() const {
+    impl_->requireOpen();
+    return impl_->layout.recordCount;
+}
+
+std::size_t DbfTable::recordsInFile() const {
+    impl_->requireOpen();
+    return static_cast<std::size_t>(impl_->layout.recordsInFile);
+}
+
+std::vector<std::pair<std::size_t, char>> DbfTable::unusualDeletionFlags() const {
+    impl_->requireOpen();
+    std::vector<std::pair<std::size_t, char>> found;
+    for (std::size_t i = 0; i < impl_->layout.recordCount; ++i) {
+        const char flag = impl_->record(i)[0];
+        if (flag != dbf::kLiveFlag && flag != dbf::kDeletedFlag) found.emplace_back(i, flag);
+    }
+    return found;
 }
 
 void DbfTable::filterOff() {
@@ -747,6 +788,21 @@ void DbfTable::filterOn() {
         throw;
     }
     impl_->moveFrom(0);
+}
+
+std::optional<std::string> uncountedRecordsProblem(const DbfTable& table) {
+    const std::size_t declared = table.declaredRecordCount();
+    const std::size_t whole = table.recordsInFile();
+    if (whole <= declared) return std::nullopt;
+    return "la cabecera declara " + std::to_string(declared) +
+           " registros, pero el archivo tiene " + std::to_string(whole) +
+           " completos: se leen solo los " + std::to_string(declared) +
+           " declarados (el programa que la escribió no actualizó la cuenta)";
+}
+
+std::string unusualDeletionFlagProblem(char flag) {
+    return "la marca de borrado " + text::quoted(text::cp1252ToUtf8(std::string(1, flag))) +
+           " no es ni un blanco ni '*': el registro se lee como no borrado";
 }
 
 }  // namespace thq::data

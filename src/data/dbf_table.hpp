@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/dbf_fields.hpp"
@@ -60,6 +62,8 @@ public:
     const std::vector<FieldInfo>& fields() const;
     // The code page of the table's texts: its language-driver number (850, 1252...).
     int codePage() const;
+    // The header's language-driver byte (byte 29); 0 when the header names no code page.
+    std::uint8_t languageDriver() const;
     // Throws, naming the table, the field and its type, when the field's type is one this
     // engine cannot read (an OLE object, a Visual FoxPro date-time...).
     void requireReadable(std::string_view field) const;
@@ -102,11 +106,20 @@ public:
     std::size_t fieldIndex(std::string_view field) const;
     // text() and integer() by the field's index in fields().
     std::string textAt(std::size_t field) const;
+    std::string textUtf8At(std::size_t field) const;
     std::int32_t integerAt(std::size_t field) const;
 
     // Records that a scan from the first record visits: deleted records excluded and,
     // while the filter is on, only those that pass it.
     std::size_t recordCount() const;
+    // The records the header declares, and the whole records the file holds after the header
+    // (up to an end-of-file mark where the declared ones end). Only the declared ones are
+    // read; more in the file means a writer added records without updating the count.
+    std::size_t declaredRecordCount() const;
+    std::size_t recordsInFile() const;
+    // The records (physical numbers from 0) whose deletion flag is neither blank nor '*',
+    // with that flag. They read as records not deleted.
+    std::vector<std::pair<std::size_t, char>> unusualDeletionFlags() const;
 
     // Filter: off, set the text ("FIELD= 'value'", quotes doubled), on. Switching it on
     // moves to the first passing record. Comparison is exact and case-sensitive.
@@ -118,5 +131,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// For a table whose file holds more whole records than its header declares: "la cabecera
+// declara 5 registros, pero el archivo tiene 7 completos: ..."; nothing otherwise.
+std::optional<std::string> uncountedRecordsProblem(const DbfTable& table);
+// For a record whose deletion flag is neither blank nor '*'.
+std::string unusualDeletionFlagProblem(char flag);
 
 }  // namespace thq::data

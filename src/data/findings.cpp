@@ -13,7 +13,16 @@ void Findings::add(Severity severity, std::string_view section, std::size_t row,
                       '\n' + std::to_string(row) + '\n' + text;
     if (!seen_.insert(std::move(key)).second) return;
     list_.push_back(
-        Finding{severity, std::string(section), row, std::string(rowWord), std::move(text)});
+        Finding{severity, std::string(section), row, std::string(rowWord), std::move(text), {}});
+}
+
+void Findings::inform(std::string_view section, std::size_t row, std::string text,
+                      std::string_view rowWord, std::string_view kind) {
+    std::string key = std::to_string(static_cast<int>(Severity::Information)) + '\n' +
+                      std::string(section) + '\n' + std::to_string(row) + '\n' + text;
+    if (!seen_.insert(std::move(key)).second) return;
+    list_.push_back(Finding{Severity::Information, std::string(section), row, std::string(rowWord),
+                            std::move(text), std::string(kind)});
 }
 
 void Findings::sortByPlace(const std::vector<std::string_view>& sectionOrder) {
@@ -35,7 +44,15 @@ std::size_t Findings::count(Severity severity) const {
 namespace {
 
 std::string severityWord(Severity severity) {
-    return severity == Severity::Error ? "ERROR" : "AVISO";
+    switch (severity) {
+        case Severity::Error:
+            return "ERROR";
+        case Severity::Warning:
+            return "AVISO";
+        case Severity::Information:
+            break;
+    }
+    return "NOTA";
 }
 
 std::string counted(std::size_t n, const char* one, const char* many) {
@@ -52,6 +69,46 @@ std::string formatLine(const Finding& finding) {
     return line + ": " + text::escapeControls(finding.text);
 }
 
+std::vector<const Finding*> bySeverity(const Findings& findings) {
+    std::vector<const Finding*> ordered;
+    ordered.reserve(findings.list().size());
+    for (const Severity severity : {Severity::Error, Severity::Warning, Severity::Information}) {
+        for (const auto& finding : findings.list()) {
+            if (finding.severity == severity) ordered.push_back(&finding);
+        }
+    }
+    return ordered;
+}
+
+std::string formatText(const Findings& findings, bool verbose) {
+    std::string text;
+    // Information by section and kind, in the order each first appears.
+    std::vector<std::pair<const Finding*, std::size_t>> kinds;
+    for (const Finding* finding : bySeverity(findings)) {
+        if (finding->severity != Severity::Information || verbose) {
+            text += formatLine(*finding) + '\n';
+            continue;
+        }
+        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const auto& counted) {
+            return counted.first->section == finding->section &&
+                   counted.first->kind == finding->kind;
+        });
+        if (same == kinds.end()) {
+            kinds.emplace_back(finding, 1);
+        } else {
+            ++same->second;
+        }
+    }
+    for (const auto& [first, count] : kinds) {
+        const std::string rows = first->rowWord == "registro" ? "registros" : "filas";
+        text += severityWord(Severity::Information) + " " + text::escapeControls(first->section) +
+                ": " + text::escapeControls(first->kind) + ": " + std::to_string(count) + " " +
+                (count == 1 ? first->rowWord : rows) +
+                " (la lista, con --verbose o --format csv)\n";
+    }
+    return text + summaryLine(findings) + '\n';
+}
+
 std::string formatCsvHeader() { return "severidad,sección,fila,texto"; }
 
 std::string formatCsvLine(const Finding& finding) {
@@ -62,8 +119,11 @@ std::string formatCsvLine(const Finding& finding) {
 }
 
 std::string summaryLine(const Findings& findings) {
-    return counted(findings.count(Severity::Error), "error", "errores") + ", " +
-           counted(findings.count(Severity::Warning), "aviso", "avisos");
+    std::string line = counted(findings.count(Severity::Error), "error", "errores") + ", " +
+                       counted(findings.count(Severity::Warning), "aviso", "avisos");
+    const std::size_t notes = findings.count(Severity::Information);
+    if (notes > 0) line += ", " + counted(notes, "nota", "notas");
+    return line;
 }
 
 }  // namespace thq

@@ -496,4 +496,8 @@ std::string csvField(std::string_view value) {
     return quoted + '"';
 }
 
+std::string noticeLine(std::string_view notice) {
+    return "Aviso: " + escapeControls(errorBoxText(notice));
+}
+
 }  // namespace thq::text

@@ -79,6 +79,10 @@ std::string utf8Characters(std::string_view utf8, std::size_t first, std::size_t
 // holds a comma, a quote or a line break.
 std::string csvField(std::string_view value);
 
+// A notice of a run, one line as the command line prints it and the window shows it:
+// "Aviso: " and the error box's text of the notice, control characters escaped.
+std::string noticeLine(std::string_view notice);
+
 // Quotes a filter value: enclosed in single quotes, inner quotes doubled (O'NE -> 'O''NE').
 std::string quoteFilterValue(std::string_view value);
 

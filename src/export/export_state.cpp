@@ -72,9 +72,18 @@ bool ExportState::admitLongCode(const std::string& longCode, const SectionRow& r
     if (seenLongCodes.admit(longCode, CodeHolder{sectionName(row.section()), row.number()}))
         return true;
     if (reporting()) {
-        warn(row, "el código largo " + text::cp1252ToUtf8(longCode) + " ya es de " +
-                      holderText(*seenLongCodes.holder(longCode), row) +
-                      ": la fila no entra en ASIGNOMT");
+        const CodeHolder holder = *seenLongCodes.holder(longCode);
+        const std::string text = "el código largo " + text::cp1252ToUtf8(longCode) + " ya es de " +
+                                 holderText(holder, row) + ": la fila no entra en ASIGNOMT";
+        // A subject listed once per course that teaches it repeats its long code in its own
+        // section: an ordinary fact. A long code another section holds is worth a look.
+        if (holder.section == sectionName(row.section())) {
+            diagnostics_.inform(sectionName(row.section()), row.number(), text, "fila",
+                                "código largo que ya es de otra fila, la fila no entra en "
+                                "ASIGNOMT (una materia que se da en varios cursos)");
+        } else {
+            warn(row, text);
+        }
     }
     return false;
 }

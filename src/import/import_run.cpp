@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/code_pages.hpp"
 #include "data/dbf_table.hpp"
 #include "data/error.hpp"
 #include "data/platform_file.hpp"
@@ -145,6 +146,96 @@ void reportLessonsOfUnknownTeachers(const data::WorkTableReader<WorkTable::Soluc
     }
 }
 
+// A SOLUC whose header names no code page reads as Windows-1252. Written in DOS code page
+// 850, its codes with Ñ or º then find no record. When the codes that failed (only those, and
+// only those with a character beyond ASCII) would find one read as code page 850, that is
+// said once; the lessons stay reported one by one.
+void reportUnmarkedCodePage(const ImportTables& tables, const LookupIndexes& indexes,
+                            const std::unordered_set<std::string>& teacherCodes,
+                            const std::function<void(const std::string&)>& notice,
+                            Diagnostics& report) {
+    const auto& soluc = tables.soluc;
+    if (soluc.table().languageDriver() != 0) return;
+    const text::CodePage dos = text::CodePage::ofLanguageDriver(0x02);
+    auto beyondAscii = [](const std::string& code) {
+        return std::any_of(code.begin(), code.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    auto asDos = [&](const std::string& code) {
+        bool lost = false;
+        return dos.toCp1252(code, lost);
+    };
+    std::size_t lessons = 0;
+    std::string example;
+    auto found = [&](const std::string& code) {
+        ++lessons;
+        if (example.empty()) example = code;
+    };
+    // A record without a day is no lesson; one whose day does not read counts as one.
+    auto isLesson = [&](std::size_t record) {
+        soluc.table().goTo(record);
+        try {
+            return soluc.integer(data::SOLUC::DIA) != 0;
+        } catch (const Error&) {
+            return true;
+        }
+    };
+    // Teachers that PROFT lacks.
+    for (const auto& [teacher, records] : indexes.lessonsByTeacher) {
+        if (teacherCodes.count(teacher) != 0 || !beyondAscii(teacher)) continue;
+        if (teacherCodes.count(asDos(teacher)) == 0) continue;
+        for (const std::size_t record : records) {
+            if (isLesson(record)) found(teacher);
+        }
+    }
+    // Groups, rooms and activities of the lessons whose teacher was found.
+    auto missesButDosFinds = [&](const RecordIndex& index, const std::string& code) {
+        return beyondAscii(code) && index.count(code) == 0 && index.count(asDos(code)) != 0;
+    };
+    for (const auto& teacher : teacherCodes) {
+        const auto lessonsOf = indexes.lessonsByTeacher.find(teacher);
+        if (lessonsOf == indexes.lessonsByTeacher.end()) continue;
+        for (const std::size_t record : lessonsOf->second) {
+            using Field = data::TableField<WorkTable::Soluc>;
+            try {
+                if (!isLesson(record)) continue;
+                // A subject is looked up with its group.
+                const std::string subject = soluc.text(data::SOLUC::ASIG);
+                const std::string group = soluc.text(data::SOLUC::CODGRUPO);
+                if ((beyondAscii(subject) || beyondAscii(group)) &&
+                    indexes.assignmentByKey.count(pairKey(subject, group)) == 0 &&
+                    indexes.assignmentByKey.count(pairKey(asDos(subject), asDos(group))) != 0) {
+                    found(beyondAscii(subject) ? subject : group);
+                    continue;
+                }
+                for (const auto& [index, field] : {std::pair<const RecordIndex*, Field>{
+                                                       &indexes.groupByCode, data::SOLUC::CODGRUPO},
+                                                   {&indexes.roomByCode, data::SOLUC::AULA},
+                                                   {&indexes.taskByCode, data::SOLUC::TAREA}}) {
+                    const std::string code = soluc.text(field);
+                    if (missesButDosFinds(*index, code)) {
+                        found(code);
+                        break;
+                    }
+                }
+            } catch (const Error&) {
+                // A record that does not read was reported as the lesson was written.
+            }
+        }
+    }
+    if (lessons == 0) return;
+    const std::string problem =
+        "SOLUC parece estar en la página de códigos 850 sin marcarlo; se ha leído como "
+        "Windows-1252 y " +
+        std::to_string(lessons) + (lessons == 1 ? " lección" : " lecciones") +
+        " con códigos como " + text::quoted(text::cp1252ToUtf8(example)) +
+        " no encuentran su registro, que sí encontrarían leídas en la página 850. Haga que "
+        "el programa de horarios guarde SOLUC en Windows-1252 o con su página de códigos "
+        "marcada en la cabecera, y vuelva a importar";
+    if (notice) notice(problem);
+    report.add(Severity::Warning, "SOLUC", 0, problem, "registro");
+}
+
 // Notes in the report every text read with characters that Windows-1252 lacks.
 void reportLossyTexts(TableComponents& tables, Diagnostics& report) {
     for (const WorkTable which : kOpeningOrder) {
@@ -157,6 +248,25 @@ void reportLossyTexts(TableComponents& tables, Diagnostics& report) {
                            text::quoted(text::cp1252ToUtf8(lossy.read)),
                        "registro");
         });
+    }
+}
+
+// What the user should know about the tables as files: records past a header's count (said
+// on the notice too, as they are not read) and deletion flags neither blank nor '*'.
+void reportTableFiles(TableComponents& tables,
+                      const std::function<void(const std::string&)>& notice, Diagnostics& report) {
+    for (const WorkTable which : kOpeningOrder) {
+        const std::string name(data::layoutOf(which).name);
+        const data::DbfTable& table = tables[which];
+        if (auto problem = data::uncountedRecordsProblem(table)) {
+            if (notice) notice(platform::displayPath(table.path()) + ": " + *problem);
+            report.add(Severity::Warning, name, 0, *problem, "registro");
+        }
+        if (!report.recording()) continue;
+        for (const auto& [record, flag] : table.unusualDeletionFlags()) {
+            report.add(Severity::Warning, name, record + 1, data::unusualDeletionFlagProblem(flag),
+                       "registro");
+        }
     }
 }
 
@@ -202,7 +312,8 @@ private:
 // document's encoding as they are made, teacher by teacher, so that the result never has to
 // be held whole. Returns how many bytes the new SALIDAS took.
 std::uint64_t writeResult(const data::XmlOutline& document, ResultOutput& output,
-                          const ImportTables& tables, Diagnostics& report, ImportResult& result) {
+                          const ImportTables& tables, const ImportOptions& options,
+                          Diagnostics& report, ImportResult& result) {
     const std::string_view bytes = document.bytes;
     output.write(bytes.substr(0, document.childBegin));
     output.write(bytes.substr(document.childEnd, document.rootEnd - document.childEnd));
@@ -230,10 +341,11 @@ std::uint64_t writeResult(const data::XmlOutline& document, ResultOutput& output
         result.lessons += entries;
         teacherCodes.insert(abbreviation);
         if (entries == 0) {
-            report.add(Severity::Warning, "PROFT", teacherTable.currentRecordNumber() + 1,
-                       "el profesor " + text::quoted(text::cp1252ToUtf8(abbreviation)) +
-                           " no tiene lecciones",
-                       "registro");
+            // A teacher on leave, or with duties the timetable does not hold: a fact.
+            report.inform("PROFT", teacherTable.currentRecordNumber() + 1,
+                          "el profesor " + text::quoted(text::cp1252ToUtf8(abbreviation)) +
+                              " no tiene lecciones",
+                          "registro", "profesor sin lecciones");
         }
     }
     out.endElement("SALIDAS");
@@ -243,6 +355,7 @@ std::uint64_t writeResult(const data::XmlOutline& document, ResultOutput& output
     result.teachers = counter - 1;
     if (report.recording())
         reportLessonsOfUnknownTeachers(tables.soluc, indexes, teacherCodes, report);
+    reportUnmarkedCodePage(tables, indexes, teacherCodes, options.notice, report);
     return written;
 }
 
@@ -363,11 +476,8 @@ void removeAbandonedSaves(const std::filesystem::path& folder, const std::string
     }
 }
 
-std::string reportText(const Findings& findings) {
-    std::string text;
-    for (const auto& finding : findings.list()) text += formatLine(finding) + '\n';
-    return text + summaryLine(findings) + '\n';
-}
+// The report lists every finding, the warnings before the information.
+std::string reportText(const Findings& findings) { return formatText(findings, true); }
 
 }  // namespace
 
@@ -431,6 +541,7 @@ ImportResult runImport(const std::filesystem::path& document,
     const InputGuards guards(workFolder, options.importAnyway, report);
     TableComponents tables(workFolder);
     tables.openAll();
+    reportTableFiles(tables, options.notice, report);
     if (report.recording()) reportLossyTexts(tables, report);
     const ImportTables components{
         data::WorkTableReader<WorkTable::Soluc>(tables[WorkTable::Soluc]),
@@ -451,7 +562,7 @@ ImportResult runImport(const std::filesystem::path& document,
     platform::StagedFile resultFile(result.resultPath);
     ResultOutput output(resultFile, options.writeFault);
     const std::uint64_t written = namingMemoryUse("componer el documento de resultado", [&] {
-        return writeResult(xml, output, components, report, result);
+        return writeResult(xml, output, components, options, report, result);
     });
     tables.closeAll();
     resultFile.finish();

@@ -239,15 +239,18 @@ TEST_F(School, ValuesFromADocumentCannotForgeOrClearTheCheckOutput) {
     EXPECT_EQ(text.exitCode, 1);
     const std::string value = "'9\\nAVISO PROFESORES fila 1: falso\\u009B2J'";
     const std::string stored = "'9\\nAVISO PROFESORES fila 1: falso?2J'";
-    EXPECT_EQ(text.out, "AVISO MATERIAS fila 1: valor 4: " + value +
-                            " tiene caracteres que Windows-1252 no tiene y se guarda como " +
-                            stored + "\nERROR MATERIAS fila 1: valor 4 (minutos): " + value +
-                            " no es un valor entero válido\n1 error, 1 aviso\n");
+    // Errors come first, then warnings.
+    EXPECT_EQ(text.out,
+              "ERROR MATERIAS fila 1: valor 4 (minutos): " + value +
+                  " no es un valor entero válido\nAVISO MATERIAS fila 1: valor 4: " + value +
+                  " tiene caracteres que Windows-1252 no tiene y se guarda como " + stored +
+                  "\n1 error, 1 aviso\n");
     const auto csv = transhoralis({"check", "--format", "csv", (dir_ / "raro.xml").string()});
-    EXPECT_EQ(csv.out, "severidad,sección,fila,texto\r\nAVISO,MATERIAS,1,valor 4: " + value +
-                           " tiene caracteres que Windows-1252 no tiene y se guarda como " +
-                           stored + "\r\nERROR,MATERIAS,1,valor 4 (minutos): " + value +
-                           " no es un valor entero válido\r\n");
+    EXPECT_EQ(csv.out,
+              "severidad,sección,fila,texto\r\nERROR,MATERIAS,1,valor 4 (minutos): " + value +
+                  " no es un valor entero válido\r\nAVISO,MATERIAS,1,valor 4: " + value +
+                  " tiene caracteres que Windows-1252 no tiene y se guarda como " + stored +
+                  "\r\n");
 }
 
 TEST_F(School, AValueFromATableReachesTheTerminalEscaped) {

@@ -208,13 +208,51 @@ TEST(Cli, CheckListsEveryProblemWithoutTouchingTheWorkFolder) {
             "AVISO PROFESORES fila 2: código GARCES guardado como GAR1, GARC ya es de fila 1\n"),
         std::string::npos)
         << sample.out;
-    EXPECT_EQ(sample.out.substr(sample.out.rfind('\n', sample.out.size() - 2) + 1),
-              "0 errores, 27 avisos\n");
+    // A subject listed once per course is one line that counts its rows; the warnings come
+    // before it, the counts last.
+    EXPECT_EQ(sample.out.substr(sample.out.rfind("NOTA")),
+              "NOTA MATERIAS: código largo que ya es de otra fila, la fila no entra en ASIGNOMT "
+              "(una materia que se da en varios cursos): 12 filas (la lista, con --verbose o "
+              "--format csv)\n0 errores, 15 avisos, 12 notas\n");
+    EXPECT_EQ(sample.out.find("NOTA MATERIAS fila"), std::string::npos);
+    EXPECT_EQ(std::count(sample.out.begin(), sample.out.end(), '\n'), 17);
     EXPECT_EQ(snapshotFolder(dir.path()), before);
+
+    const auto verbose = transhoralis({"check", "--verbose", kSample});
+    EXPECT_EQ(verbose.exitCode, 4);
+    EXPECT_NE(verbose.out.find("AVISO GRUPOS fila 8: código 1BCHB guardado como 1BC1, 1BCH ya es "
+                               "de fila 7\nNOTA MATERIAS fila 5: el código largo LCL ya es de "
+                               "fila 1: la fila no entra en ASIGNOMT\n"),
+              std::string::npos)
+        << verbose.out;
+    EXPECT_EQ(std::count(verbose.out.begin(), verbose.out.end(), '\n'), 28);
 
     const auto csv = transhoralis({"check", "--format", "csv", kSample});
     EXPECT_EQ(csv.exitCode, 4);
-    EXPECT_EQ(csv.out.rfind("severidad,sección,fila,texto\r\nAVISO,MATERIAS,5,", 0), 0u) << csv.out;
+    EXPECT_EQ(csv.out.rfind("severidad,sección,fila,texto\r\nAVISO,MATERIAS,21,", 0), 0u)
+        << csv.out;
+    EXPECT_NE(csv.out.find("\r\nNOTA,MATERIAS,5,el código largo LCL ya es de fila 1"),
+              std::string::npos);
+
+    // Information alone: the check ends as for a clean document.
+    writeFile(dir / "cursos.xml",
+              "<SERVICIO><SALIDAS><listasal seq='MATERIAS'>"
+              "<listasal><salida>M1</salida><salida>Mat</salida><salida>MATES</salida>"
+              "<salida>C1</salida><salida>60</salida></listasal>"
+              "<listasal><salida>M2</salida><salida>Mat</salida><salida>MATES</salida>"
+              "<salida>C2</salida><salida>60</salida></listasal></listasal>"
+              "<listasal seq='CURSOS'>"
+              "<listasal><salida>C1</salida><salida/><salida/><salida>ESO</salida>"
+              "<salida>1</salida></listasal>"
+              "<listasal><salida>C2</salida><salida/><salida/><salida>ESO</salida>"
+              "<salida>2</salida></listasal></listasal>"
+              "<listasal seq='GRUPOS'>"
+              "<listasal><salida>G1</salida><salida>1A</salida><salida>C1</salida></listasal>"
+              "<listasal><salida>G2</salida><salida>2A</salida><salida>C2</salida></listasal>"
+              "</listasal></SALIDAS></SERVICIO>");
+    const auto facts = transhoralis({"check", (dir / "cursos.xml").string()});
+    EXPECT_EQ(facts.exitCode, 0) << facts.out;
+    EXPECT_EQ(facts.out.substr(facts.out.find('\n') + 1), "0 errores, 0 avisos, 1 nota\n");
 
     writeFile(dir / "bien.xml", "<SERVICIO><SALIDAS/></SERVICIO>");
     const auto clean = transhoralis({"check", (dir / "bien.xml").string()});

@@ -241,6 +241,94 @@ TEST(FormController, HostedRunsThatCompleteLeaveStatusOne) {
     }
 }
 
+// What a run says besides its outcome reaches the box that ends it, below its message, as the
+// command line prints it: the repair of an interrupted export before an export, a SOLUC whose
+// header counts fewer records than it holds in an import, and the repair before a run that
+// fails. A run that says nothing shows its message alone (the tests above).
+TEST(FormController, WhatARunSaysIsShownWithItsFinalMessage) {
+    // An export interrupted after its plan was written: the repair undoes it and says so; a
+    // file of someone else's in the backup folder is reported and left.
+    const auto interrupted = [](const std::filesystem::path& work) {
+        const std::string plan =
+            "transhoralis table swap 1\nstaging .transhoralis-export-123\nbackup "
+            ".transhoralis-backup-456\ntable PROFT\nend\n";
+        thq::test::writeFile(work / ".transhoralis-journal", plan);
+        std::filesystem::create_directories(work / ".transhoralis-export-123");
+        thq::test::writeFile(work / ".transhoralis-export-123" / "PROFT.DBF", "new");
+        std::filesystem::create_directories(work / ".transhoralis-backup-456");
+        thq::test::writeFile(work / ".transhoralis-backup-456" / "LEEME.TXT", "mine");
+    };
+    const auto repairLines = [](const std::vector<std::string>& lines) {
+        return lines.size() == 2 && lines[0].starts_with("Aviso: ") &&
+               lines[0].find("LEEME.TXT") != std::string::npos &&
+               lines[1].find("se ha deshecho una exportación") != std::string::npos;
+    };
+    const auto shown = [](const std::string& message, const std::vector<std::string>& lines) {
+        std::string text = message + "\n";
+        for (const auto& line : lines) text += "\n" + line;
+        return text;
+    };
+    // A completed run shows its lines as a list under the final message and their count.
+    const auto listed = [](const std::vector<std::string>& lines) {
+        return "list: Proceso finalizado\n\n" + std::to_string(lines.size()) +
+               (lines.size() == 1 ? " aviso:" : " avisos:");
+    };
+
+    {
+        SCOPED_TRACE("an export after an interrupted one");
+        Window window;
+        interrupted(window.work());
+        window.view.answers.push_back(thq::test::copySampleDocument(window.dir.path()));
+        FormController& form = window.open();
+        form.BExportarClick();
+        EXPECT_TRUE(repairLines(form.runMessages()))
+            << ::testing::PrintToString(form.runMessages());
+        EXPECT_EQ(window.view.log.back(), listed(form.runMessages()));
+    }
+    {
+        SCOPED_TRACE("an import of a SOLUC with records past its count");
+        Window window;
+        const auto document = thq::test::copySampleDocument(window.dir.path());
+        exporter::runExport(document, window.work());
+        demo::writeDemoSolution(window.work());
+        const auto soluc = window.work() / "SOLUC.DBF";
+        std::string bytes = thq::test::readFile(soluc);
+        --bytes[4];  // one record fewer than the file holds (the demo has fewer than 256)
+        thq::test::writeFile(soluc, bytes);
+        window.view.answers.push_back(document);
+        FormController& form = window.open();
+        form.BImportarClick();
+        ASSERT_FALSE(form.runMessages().empty());
+        EXPECT_EQ(
+            form.runMessages()[0].rfind("Aviso: " + soluc.string() + ": la cabecera declara ", 0),
+            0u)
+            << form.runMessages()[0];
+        EXPECT_EQ(window.view.log.back(), listed(form.runMessages()));
+
+        // The next run starts with nothing said.
+        form.BExportarClick();
+        EXPECT_TRUE(form.runMessages().empty());
+        EXPECT_EQ(window.view.log.back(), "message: Proceso finalizado");
+    }
+    {
+        SCOPED_TRACE("a run that fails after the repair");
+        Window window;
+        interrupted(window.work());
+        window.view.answers.push_back(thq::test::writeFailingDocument(window.dir.path()));
+        FormController& form = window.open();
+        form.BExportarClick();
+        EXPECT_TRUE(repairLines(form.runMessages()))
+            << ::testing::PrintToString(form.runMessages());
+        EXPECT_EQ(
+            window.view.log.back().rfind(
+                "error: " + shown("'90.5' no es un valor entero válido.", form.runMessages()) +
+                    " | MATERIAS, fila 1",
+                0),
+            0u)
+            << window.view.log.back();
+    }
+}
+
 // Hosted runs without a document: "No existe archivo", no busy cursor, the window closes and
 // the status file holds -1.
 TEST(FormController, HostedRunWithoutADocumentLeavesStatusMinusOne) {

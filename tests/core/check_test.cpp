@@ -65,7 +65,7 @@ TEST(Check, OneDocumentPerFinding) {
         {"the long-code gate, in any letter case",
          {{"MATERIAS", {{"M1", "Mat", "MATES", "", ""}, {"M2", "Mat", "mates", "", ""}}}},
          {"AVISO MATERIAS fila 1: el curso '' no tiene grupos: la materia no se asigna a ninguno",
-          "AVISO MATERIAS fila 2: el código largo mates ya es de fila 1: la fila no entra en "
+          "NOTA MATERIAS fila 2: el código largo mates ya es de fila 1: la fila no entra en "
           "ASIGNOMT",
           "AVISO MATERIAS fila 2: el curso '' no tiene grupos: la materia no se asigna a ninguno"}},
         {"two subjects of one course under one code",

@@ -87,9 +87,12 @@ const std::vector<Damage>& damages() {
          "la longitud de la cabecera"},
         {"header length 65535", [](std::string& t, const std::string&) { put16(t, 8, 0xFFFF); },
          "la longitud de la cabecera (65535) no cabe"},
+        {"header length shorter than the file header",
+         [](std::string& t, const std::string&) { put16(t, 8, 20); },
+         "no deja sitio para los campos"},
         {"header length shorter than one field",
          [](std::string& t, const std::string&) { put16(t, 8, 40); },
-         "no deja sitio para los campos"},
+         "falta el final de la lista de campos"},
         {"header length into the records",
          [](std::string& t, const std::string&) {
              put16(t, 8, static_cast<std::uint16_t>(headerLength(t) + 64));

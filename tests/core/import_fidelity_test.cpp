@@ -216,7 +216,7 @@ TEST_F(ImportFidelity, OfARecordItSkipsTheImportReadsOnlyTheDay) {
     EXPECT_EQ(
         lines,
         (std::vector<std::string>{
-            "AVISO PROFT registro 1: el profesor 'ANA' no tiene lecciones",
+            "NOTA PROFT registro 1: el profesor 'ANA' no tiene lecciones",
             "AVISO SOLUC registro 3: el profesor 'ZZZZ' no está en PROFT: la lección no "
             "aparece en el resultado",
             "AVISO SOLUC registro 4: el profesor 'YYYY' no está en PROFT: la lección no "
@@ -234,7 +234,6 @@ TEST_F(ImportFidelity, OfARecordItSkipsTheImportReadsOnlyTheDay) {
         EXPECT_EQ(error.detail(), "lección del registro 1 de SOLUC");
     }
 }
-
 
 // The timetable program may save a table with its fields in another order and with fields
 // of its own beside ours: every field is read where the file holds it, so the result and the
