@@ -30,6 +30,15 @@ private:
 
 }  // namespace
 
+std::string keepCodesQuestion(const exporter::MovedCodes& moved) {
+    return "Esta exportación cambia " + std::to_string(moved.count) +
+           (moved.count == 1 ? " código (" : " códigos (") + moved.kinds +
+           "). ¿Conservar los códigos anteriores?\n\n"
+           "Sí: cada uno conserva su código (recomendado cuando ya hay un horario hecho con las "
+           "tablas anteriores).\n"
+           "No: los códigos que da el documento.";
+}
+
 FormController::FormController(FormSettings settings, FormView& view, DocumentChooser& chooser,
                                MessagePresenter& messages)
     : settings_(std::move(settings)), view_(view), chooser_(chooser), messages_(messages) {}
@@ -146,6 +155,16 @@ void FormController::run(Direction direction) {
         if (direction == Direction::Export) {
             exporter::ExportOptions options = settings_.exportOptions;
             options.notice = keep;
+            if (options.keepCodes == exporter::KeepCodes::No) {
+                options.keepCodes = exporter::KeepCodes::Ask;
+            }
+            options.askKeepCodes = [this](const exporter::MovedCodes& moved) {
+                // Asked with the default cursor, as the boxes are; the run then goes on.
+                view_.setBusyCursor(false);
+                const bool yes = messages_.ask(keepCodesQuestion(moved), {});
+                view_.setBusyCursor(true);
+                return yes;
+            };
             BusyCursor busy(view_);
             view_.repaintNow();
             completed = exporter::runExport(currentDocumentPath_, settings_.workFolder, options) ==

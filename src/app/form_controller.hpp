@@ -29,6 +29,10 @@ struct FormSettings {
     exporter::ExportOptions exportOptions;   // document limits, observers of the export steps
 };
 
+// The question an export from the window asks before it moves codes of the tables in the
+// folder: "Sí" keeps them.
+std::string keepCodesQuestion(const exporter::MovedCodes& moved);
+
 class FormController {
 public:
     // The view, chooser and presenter must outlive the controller. Nothing happens until the

@@ -32,6 +32,7 @@ struct Command {
     std::optional<std::filesystem::path> report;  // import --report FILE
     bool csv = false;                             // check --format csv
     bool importAnyway = false;                    // import --import-anyway
+    bool keepCodes = false;                       // export --keep-codes
     bool verbose = false;                         // check --verbose
     data::XmlLimits limits;                       // --max-document-size MB
     std::string operand;
@@ -89,6 +90,8 @@ Command parse(const std::vector<std::string>& args) {
             command.report = nonEmptyPath(args[++i], arg);
         } else if (!operandsOnly && command.name == "import" && arg == "--import-anyway") {
             command.importAnyway = true;
+        } else if (!operandsOnly && command.name == "export" && arg == "--keep-codes") {
+            command.keepCodes = true;
         } else if (!operandsOnly && command.name == "check" && arg == "--format") {
             if (i + 1 >= args.size()) throw usageError("falta el formato tras --format");
             const std::string& format = args[++i];
@@ -131,6 +134,7 @@ int runExport(const Command& command, std::ostream& out, std::ostream& err) {
     exporter::ExportOptions options;
     options.limits = command.limits;
     options.notice = noticesTo(err);
+    if (command.keepCodes) options.keepCodes = exporter::KeepCodes::Yes;
     const auto outcome = exporter::runExport(data::pathFromUtf8(command.operand),
                                              data::resolveWorkFolder(command.workFolder), options);
     if (outcome == exporter::ExportOutcome::MissingDocument) {
@@ -190,7 +194,11 @@ int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
         noticesTo(err)(error.what());
     }
     Findings findings;
-    if (exporter::checkDocument(data::pathFromUtf8(command.operand), findings, command.limits) ==
+    // Named with -w, the work folder's tables are compared with the document's codes.
+    std::optional<std::filesystem::path> codesOf;
+    if (command.workFolder) codesOf = data::resolveWorkFolder(command.workFolder);
+    if (exporter::checkDocument(data::pathFromUtf8(command.operand), findings, command.limits,
+                                codesOf ? &*codesOf : nullptr) ==
         exporter::ExportOutcome::MissingDocument) {
         err << kMissingMessage << '\n';
         return kMissingDocument;
@@ -237,9 +245,11 @@ int dispatch(const Command& command, std::ostream& out, std::ostream& err) {
 
 std::string usageText() {
     return "Uso:\n"
-           "  transhoralis export [-w CARPETA | --work-folder CARPETA] DOCUMENTO\n"
+           "  transhoralis export [-w CARPETA | --work-folder CARPETA] [--keep-codes] DOCUMENTO\n"
            "      Reconstruye las ocho tablas de trabajo del programa de horarios a partir de\n"
-           "      un documento XML de Quelva.\n"
+           "      un documento XML de Quelva. Con --keep-codes, cada profesor, aula, grupo,\n"
+           "      materia y tarea que ya está en las tablas conserva su código, y el de quien\n"
+           "      se va queda reservado por si vuelve (solo con tablas del mismo centro).\n"
            "  transhoralis import [-w CARPETA | --work-folder CARPETA] [--report ARCHIVO]\n"
            "                      [--import-anyway] DOCUMENTO\n"
            "      Lee la solución SOLUC con las tablas de trabajo y escribe, junto al documento,\n"
@@ -252,7 +262,8 @@ std::string usageText() {
            "      Hace la exportación aparte, sin tocar la carpeta de trabajo, y enumera todos\n"
            "      los problemas: errores que la pararían, avisos donde un dato cambiaría o\n"
            "      se perdería sin decirlo y notas (hechos normales, contados por clase; la\n"
-           "      lista completa con --verbose o en csv).\n"
+           "      lista completa con --verbose o en csv). Con -w, avisa también de los\n"
+           "      códigos de las tablas de CARPETA que una exportación cambiaría.\n"
            "  transhoralis dump [-w CARPETA | --work-folder CARPETA] TABLA\n"
            "      Muestra una tabla de trabajo (PROFT, ASIGT...) o un archivo .DBF como CSV.\n"
            "  transhoralis --help\n"

@@ -47,6 +47,7 @@ std::string lastCharacter(const std::string& s) { return s.empty() ? "" : s.subs
 void BuildCourseAndGroupTables(ExportState& state) {
     ShortCodeRegistry usedGroupCodes;
     const auto courses = writeCourses(state);
+    state.reserveKeptCodes(CodeKind::Group, usedGroupCodes);
     TableWriter<data::WorkTable::Grupost> table(state);
     for (const auto& row : state.rows(Section::Grupos)) {
         if (!state.usable(row)) continue;
@@ -62,7 +63,9 @@ void BuildCourseAndGroupTables(ExportState& state) {
         }
         const std::string letter = lastCharacter(groupName);
         const std::string base(text::trim(text::firstChars(groupName, kShortCodeWidth)));
-        const std::string code = state.allocateCode(usedGroupCodes, base, 3, row, groupName);
+        const std::string code =
+            state.codeFor(CodeKind::Group, storedKey(groupKey, data::GRUPOST::CLAVE.width),
+                          usedGroupCodes, base, 3, row, groupName);
         table.append();
         table.setDerivedValue(data::GRUPOST::ABREV, code);
         table.setDerivedValue(data::GRUPOST::NIVEL, course.level);

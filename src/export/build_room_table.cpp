@@ -7,12 +7,15 @@ namespace thq::exporter {
 
 void BuildRoomTable(ExportState& state) {
     ShortCodeRegistry usedRoomCodes;
+    state.reserveKeptCodes(CodeKind::Room, usedRoomCodes);
     TableWriter<data::WorkTable::Aulat> table(state);
     for (const auto& row : state.rows(Section::Aulas)) {
         if (!state.usable(row)) continue;
         const std::string codeText = row.value(2);
         const std::string base(text::trim(text::firstChars(codeText, kShortCodeWidth)));
-        const std::string code = state.allocateCode(usedRoomCodes, base, 2, row, codeText);
+        const std::string code =
+            state.codeFor(CodeKind::Room, storedKey(row.value(0), data::AULAT::DEPCENTRO.width),
+                          usedRoomCodes, base, 2, row, codeText);
         table.append();
         table.setDerivedValue(data::AULAT::ABREV, code);
         table.setDocumentValue(row, data::AULAT::NOMBRE, row.value(1));

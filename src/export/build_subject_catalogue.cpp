@@ -12,7 +12,8 @@ void appendCatalogueRecords(ExportState& state, TableWriter<data::WorkTable::Asi
         const std::string name = row.value(1);
         const std::string longCode = row.value(2);
         if (!state.admitLongCode(longCode, row)) continue;
-        const std::string code = state.allocateCode(
+        const std::string code = state.codeFor(
+            CodeKind::Subject, storedKey(longCode, data::ASIGNOMT::CODLARGO.width),
             state.usedShortCodes, text::firstChars(longCode, kShortCodeWidth), 3, row, longCode);
         state.setCatalogueCode(longCode, code);
         table.append();
@@ -26,6 +27,7 @@ void appendCatalogueRecords(ExportState& state, TableWriter<data::WorkTable::Asi
 }
 
 void BuildSubjectCatalogue(ExportState& state) {
+    state.reserveKeptCodes(CodeKind::Subject, state.usedShortCodes);
     TableWriter<data::WorkTable::Asignomt> table(state);
     appendCatalogueRecords(state, table, Section::Materias);
     table.close();

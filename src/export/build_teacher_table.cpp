@@ -6,11 +6,14 @@ namespace thq::exporter {
 
 void BuildTeacherTable(ExportState& state) {
     ShortCodeRegistry usedTeacherCodes;
+    state.reserveKeptCodes(CodeKind::Teacher, usedTeacherCodes);
     TableWriter<data::WorkTable::Proft> table(state);
     for (const auto& row : state.rows(Section::Profesores)) {
         if (!state.usable(row)) continue;
         const std::string base = row.value(3);
-        const std::string code = state.allocateCode(usedTeacherCodes, base, 3, row, base);
+        const std::string code =
+            state.codeFor(CodeKind::Teacher, storedKey(row.value(0), data::PROFT::X_EMPLEADO.width),
+                          usedTeacherCodes, base, 3, row, base);
         table.append();
         table.setDerivedValue(data::PROFT::ABREV, code);
         table.setDocumentValue(row, data::PROFT::NOMBRE, row.value(2));

@@ -91,6 +91,12 @@ std::string noteText(const CodeNote& note) {
         }
     }
     for (const CodeKind kind : kCodeKinds) {
+        for (const auto& [key, code] : note.reserved.of(kind)) {
+            text += "reserved " + std::string(codeKindWord(kind)) + " " + escaped(code.code) + " " +
+                    escaped(key) + "\n";
+        }
+    }
+    for (const CodeKind kind : kCodeKinds) {
         for (const auto& code : note.moved[static_cast<std::size_t>(kind)]) {
             text += "moved " + std::string(codeKindWord(kind)) + " " + escaped(code) + "\n";
         }
@@ -131,6 +137,12 @@ std::optional<CodeNote> parseNote(std::string_view text) {
             const auto keyText = unescaped(words[3]);
             if (!code || !keyText) return std::nullopt;
             note.base.of(*kindNamed(words[1])).try_emplace(*keyText, KeyedCode{*code, {}, false});
+        } else if (key == "reserved" && words.size() == 4 && kindNamed(words[1])) {
+            const auto code = unescaped(words[2]);
+            const auto keyText = unescaped(words[3]);
+            if (!code || !keyText) return std::nullopt;
+            note.reserved.of(*kindNamed(words[1]))
+                .try_emplace(*keyText, KeyedCode{*code, {}, false});
         } else if (key == "moved" && words.size() == 3 && kindNamed(words[1])) {
             const auto code = unescaped(words[2]);
             if (!code) return std::nullopt;

@@ -11,7 +11,8 @@
 //
 // The note takes its place with the tables, in the same replacement (staged_replace.hpp):
 // a kill or a power cut leaves the old tables with the old note or the new tables with the
-// new one. An export that moves nothing leaves no note.
+// new one. An export that moves nothing leaves no note, unless it kept codes for keys that
+// left: the note is also where those codes stay reserved, for as long as the folder lives.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct CodeNote {
     CodeSet base;
     bool unrelated = false;  // the base shares almost no keys with the new tables
     CodesByKind moved;       // the base's codes that mean something else (or nothing) now
+    // The codes of keys that left the tables while codes were kept: given to no other key, and
+    // back to the same key when it returns (kept_codes.hpp).
+    CodeSet reserved;
 
     bool anyMoved() const;
 };

@@ -1,5 +1,7 @@
 #include "export/export_run.hpp"
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "export/code_changes.hpp"
 #include "export/code_note.hpp"
 #include "export/export_state.hpp"
+#include "export/kept_codes.hpp"
 #include "export/staged_replace.hpp"
 #include "export/work_folder_lock.hpp"
 #include "export/work_folder_repair.hpp"
@@ -48,11 +51,11 @@ void requireSchoolDocument(const data::XmlDocument& document, const std::filesys
     // Which SALIDAS would hold the school's data, and which the import would replace, is
     // not for this program to guess.
     if (const auto outputs = root.childElements("SALIDAS"); outputs.size() > 1) {
-        throw Error(ErrorKind::Document,
-                    fileMessage(platform::displayPath(path),
-                                "el elemento raíz <SERVICIO> tiene " +
-                                    std::to_string(outputs.size()) +
-                                    " elementos <SALIDAS>: un documento solo puede tener uno"));
+        throw Error(
+            ErrorKind::Document,
+            fileMessage(platform::displayPath(path),
+                        "el elemento raíz <SERVICIO> tiene " + std::to_string(outputs.size()) +
+                            " elementos <SALIDAS>: un documento solo puede tener uno"));
     }
 }
 
@@ -101,18 +104,23 @@ std::string currentSolucFingerprint(const std::filesystem::path& workFolder) {
     }
 }
 
-// Leaves in the staging folder, to take its place with the tables, the note that tells the
-// import which codes a solution already in the folder uses that mean something else now.
-// Nothing is left when nothing moved.
-void stageCodeNote(const std::filesystem::path& workFolder, const std::filesystem::path& staging,
-                   const CodeSet& oldCodes, const CodeSet& newCodes) {
-    std::optional<CodeNote> previous;
+// The note of the last export, if it can be read: a damaged one is replaced by this run's.
+std::optional<CodeNote> previousCodeNote(const std::filesystem::path& workFolder) {
     try {
-        previous = readCodeNote(workFolder);
+        return readCodeNote(workFolder);
     } catch (const Error& error) {
         if (error.kind() == ErrorKind::OutOfMemory) throw;
-        // A damaged note is replaced by this one.
+        return std::nullopt;
     }
+}
+
+// Leaves in the staging folder, to take its place with the tables, the note that tells the
+// import which codes a solution already in the folder uses that mean something else now, and
+// which codes stay reserved for keys that left. Nothing is left when nothing moved and nothing
+// is reserved.
+void stageCodeNote(const std::filesystem::path& workFolder, const std::filesystem::path& staging,
+                   const std::optional<CodeNote>& previous, const CodeSet& oldCodes,
+                   const CodeSet& newCodes, CodeSet reserved) {
     CodeNote note;
     note.exportedAt = noteTimeNow();
     note.solucFingerprint = currentSolucFingerprint(workFolder);
@@ -127,7 +135,90 @@ void stageCodeNote(const std::filesystem::path& workFolder, const std::filesyste
     auto againstBase = compareCodes(note.base, newCodes);
     note.unrelated = againstBase.unrelated;
     note.moved = std::move(againstBase.movedOldCodes);
-    if (note.anyMoved()) writeCodeNote(staging, note);
+    note.reserved = std::move(reserved);
+    if (note.anyMoved() || !note.reserved.empty()) writeCodeNote(staging, note);
+}
+
+// The tables of one pass over the steps, in their staging folder.
+struct Build {
+    Build(const data::XmlDocument& xml, const std::filesystem::path& workFolder)
+        : staging(workFolder, "export"), state(xml, staging.path()) {}
+    ScratchFolder staging;
+    ExportState state;
+};
+
+std::unique_ptr<Build> buildTables(const data::XmlDocument& xml,
+                                   const std::filesystem::path& workFolder, KeptCodes* kept,
+                                   const ExportOptions& options) {
+    auto built = std::make_unique<Build>(xml, workFolder);
+    built->state.keptCodes = kept;
+    runSteps(built->state, &options);
+    return built;
+}
+
+// The keys a plain export moves, by kind, for the question whether to keep their codes.
+MovedCodes movedKeys(const CodeComparison& comparison) {
+    MovedCodes moved;
+    std::array<bool, kCodeKindCount> kinds{};
+    bool tasks = false;
+    for (const auto& change : comparison.changes) {
+        if (change.kind == CodeKind::Slot) continue;  // not kept: slots follow the intervals
+        ++moved.count;
+        kinds[static_cast<std::size_t>(change.kind)] = true;
+        if (change.kind == CodeKind::Subject && change.now.task) tasks = true;
+    }
+    const auto add = [&](std::string_view word) {
+        if (!moved.kinds.empty()) moved.kinds += ", ";
+        moved.kinds += word;
+    };
+    if (kinds[static_cast<std::size_t>(CodeKind::Teacher)]) add("profesores");
+    if (kinds[static_cast<std::size_t>(CodeKind::Room)]) add("aulas");
+    if (kinds[static_cast<std::size_t>(CodeKind::Group)]) add("grupos");
+    if (kinds[static_cast<std::size_t>(CodeKind::Subject)])
+        add(tasks ? "materias y tareas" : "materias");
+    return moved;
+}
+
+std::string keepingRefused(const CodeComparison& comparison) {
+    return "no se conservan los códigos anteriores: las tablas que había en la carpeta de "
+           "trabajo comparten solo " +
+           std::to_string(comparison.sharedKeys) + " de sus " + std::to_string(comparison.oldKeys) +
+           " claves con este documento (son de otro centro o de otro curso); los códigos se dan "
+           "como en una exportación sin conservarlos";
+}
+
+constexpr std::string_view kCodesSection = "códigos";
+
+// What a check says of the work folder's codes: each code a plain export would move, then
+// that keeping codes keeps them. Nothing for tables of another school.
+void findCodeMoves(const std::filesystem::path& workFolder, const std::filesystem::path& built,
+                   Findings& findings) {
+    const CodeSet oldCodes = readCodeSet(workFolder);
+    if (oldCodes.empty()) return;
+    const auto comparison = compareCodes(oldCodes, readCodeSet(built));
+    // Another school's tables (or another year's) are not the ones a user would keep: the
+    // export says so when it replaces them.
+    if (comparison.unrelated) return;
+    const std::string section(kCodesSection);
+    std::size_t kept = 0;
+    for (const auto& change : comparison.changes) {
+        if (change.kind != CodeKind::Slot) ++kept;
+    }
+    auto lines = describeCodeChanges(comparison);
+    if (lines.empty()) return;
+    lines.pop_back();  // the count, said below with the choice
+    for (const auto& line : lines) findings.add(Severity::Warning, section, 0, line);
+    std::string choice = std::to_string(lines.size()) +
+                         (lines.size() == 1 ? " código cambiaría" : " códigos cambiarían") +
+                         " respecto a las tablas de la carpeta de trabajo";
+    if (kept == lines.size()) {
+        choice += "; export --keep-codes los conserva";
+    } else if (kept > 0) {
+        choice += "; export --keep-codes conserva los " + std::to_string(kept) +
+                  " de profesores, aulas, grupos, materias y tareas (los de los tramos siguen "
+                  "a los intervalos)";
+    }
+    findings.add(Severity::Warning, section, 0, choice);
 }
 
 }  // namespace
@@ -141,29 +232,64 @@ ExportOutcome runExport(const std::filesystem::path& document,
     }
     const auto xml = loadSchoolDocument(document, options.limits);
 
-    ScratchFolder staging(workFolder, "export");
-    ExportState state(xml, staging.path());
-    runSteps(state, &options);
+    CodeSet oldCodes;
+    std::optional<CodeNote> previous;
+    namingMemoryUse("leer los códigos de las tablas anteriores", [&] {
+        oldCodes = readCodeSet(workFolder);
+        previous = previousCodeNote(workFolder);
+    });
+    // Codes are kept only from tables: a folder without them gives a plain export's tables.
+    std::optional<KeptCodes> kept;
+    const auto keep = [&] { kept.emplace(oldCodes, previous ? previous->reserved : CodeSet{}); };
+    if (options.keepCodes == KeepCodes::Yes && !oldCodes.empty()) keep();
+    auto built = buildTables(xml, workFolder, kept ? &*kept : nullptr, options);
+    CodeSet newCodes;
+    CodeComparison comparison;
+    const auto compare = [&] {
+        namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
+            newCodes = readCodeSet(built->staging.path());
+            comparison = compareCodes(oldCodes, newCodes);
+        });
+    };
+    compare();
+    std::vector<std::string> keepNotices;
+    if (kept && comparison.unrelated) {
+        keepNotices.push_back(keepingRefused(comparison));
+        kept.reset();
+        built.reset();
+        built = buildTables(xml, workFolder, nullptr, options);
+        compare();
+    } else if (options.keepCodes == KeepCodes::Ask && options.askKeepCodes &&
+               !comparison.unrelated) {
+        const MovedCodes moved = movedKeys(comparison);
+        if (moved.count > 0 && options.askKeepCodes(moved)) {
+            keep();
+            built.reset();
+            built = buildTables(xml, workFolder, &*kept, options);
+            compare();
+        }
+    }
     std::vector<std::string> moved;
     namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
-        const CodeSet oldCodes = readCodeSet(workFolder);
-        const CodeSet newCodes = readCodeSet(staging.path());
-        moved = describeCodeChanges(compareCodes(oldCodes, newCodes));
-        stageCodeNote(workFolder, staging.path(), oldCodes, newCodes);
+        moved = describeCodeChanges(comparison);
+        stageCodeNote(workFolder, built->staging.path(), previous, oldCodes, newCodes,
+                      kept ? kept->unclaimed(newCodes) : CodeSet{});
     });
     namingMemoryUse("sustituir las tablas", [&] {
         if (options.beforeStep) options.beforeStep("ReplaceWorkTables");
-        replaceWorkTables(staging, workFolder, data::exportTables());
+        replaceWorkTables(built->staging, workFolder, data::exportTables());
     });
     if (options.notice) {
-        for (const auto& notice : state.notices()) options.notice(notice);
+        for (const auto& notice : built->state.notices()) options.notice(notice);
+        for (const auto& notice : keepNotices) options.notice(notice);
         for (const auto& notice : moved) options.notice(notice);
     }
     return ExportOutcome::Completed;
 }
 
 ExportOutcome checkDocument(const std::filesystem::path& document, Findings& findings,
-                            const data::XmlLimits& limits) {
+                            const data::XmlLimits& limits,
+                            const std::filesystem::path* workFolder) {
     if (!platform::fileExists(document)) return ExportOutcome::MissingDocument;
     // Where the tables are built aside; not the document's problem when it is missing.
     const std::filesystem::path scratchParent = platform::temporaryFolder();
@@ -172,6 +298,7 @@ ExportOutcome checkDocument(const std::filesystem::path& document, Findings& fin
         ScratchFolder staging(scratchParent, "check");
         ExportState state(xml, staging.path(), findings);
         runSteps(state, nullptr);
+        if (workFolder != nullptr) findCodeMoves(*workFolder, staging.path(), findings);
     } catch (const Error& error) {
         if (error.kind() == ErrorKind::OutOfMemory) throw;  // not a problem of the document
         // What cannot be checked past (a document that does not load, no code left, a
@@ -181,7 +308,7 @@ ExportOutcome checkDocument(const std::filesystem::path& document, Findings& fin
         findings.add(Severity::Error, "documento", 0, text);
     }
     findings.sortByPlace({"documento", "MATERIAS", "TAREAS", "PROFESORES", "AULAS", "CURSOS",
-                          "GRUPOS", "INTERVALOS"});
+                          "GRUPOS", "INTERVALOS", kCodesSection});
     return ExportOutcome::Completed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The export run: a school-management document in, the eight work tables out.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +16,19 @@ enum class ExportOutcome {
     MissingDocument,  // no file at the document path: nothing was touched
 };
 
+// Whether an export keeps the codes of the tables it replaces (kept_codes.hpp).
+enum class KeepCodes {
+    No,   // codes as the document gives them
+    Yes,  // every key already in the tables keeps its code; a key that left keeps it reserved
+    Ask,  // asked through ExportOptions::askKeepCodes when the export would move codes
+};
+
+// The codes a plain export would move: what the question about keeping them says.
+struct MovedCodes {
+    std::size_t count = 0;  // keys that would get another code or another key's code
+    std::string kinds;      // "profesores, aulas, grupos", in that order
+};
+
 struct ExportOptions {
     // Called with each step's name before the step runs.
     std::function<void(std::string_view step)> beforeStep;
@@ -23,6 +37,14 @@ struct ExportOptions {
     // Called with what the user should know about the work folder as the run found it: an
     // interrupted replacement that it finished or undid first, a leftover it left alone.
     std::function<void(const std::string& notice)> notice;
+    // Keeping the codes of the tables in the folder. Kept codes need tables of the same
+    // school: when the tables share fewer than half their keys with the document, keeping is
+    // refused with a notice and codes are given as usual. A folder without tables gives the
+    // tables of a plain export.
+    KeepCodes keepCodes = KeepCodes::No;
+    // With KeepCodes::Ask: called before anything is replaced, only when the export would move
+    // codes of the same school's tables; true keeps them.
+    std::function<bool(const MovedCodes& moved)> askKeepCodes;
 };
 
 // Rebuilds the work tables from the document. The tables are built aside and replace the
@@ -38,7 +60,10 @@ ExportOutcome runExport(const std::filesystem::path& document,
 // the export and the warnings where data would change or be lost without a word. What stops
 // the check itself rather than the export (no temporary folder, memory or disk running out)
 // is thrown as thq::Error.
+// With a work folder, the check also lists, as warnings, the codes of its tables that a plain
+// export would move, and says that keeping codes keeps them.
 ExportOutcome checkDocument(const std::filesystem::path& document, Findings& findings,
-                            const data::XmlLimits& limits = {});
+                            const data::XmlLimits& limits = {},
+                            const std::filesystem::path* workFolder = nullptr);
 
 }  // namespace thq::exporter

@@ -68,6 +68,19 @@ std::string ExportState::allocateCode(ShortCodeRegistry& registry, std::string_v
     return code;
 }
 
+std::string ExportState::codeFor(CodeKind kind, const std::string& key, ShortCodeRegistry& registry,
+                                 std::string_view base, std::size_t prefixLength,
+                                 const SectionRow& row, std::string_view written) const {
+    if (keptCodes != nullptr) {
+        if (auto kept = keptCodes->take(kind, key)) return std::move(*kept);
+    }
+    return allocateCode(registry, base, prefixLength, row, written);
+}
+
+void ExportState::reserveKeptCodes(CodeKind kind, ShortCodeRegistry& registry) const {
+    if (keptCodes != nullptr) keptCodes->reserveIn(kind, registry);
+}
+
 bool ExportState::admitLongCode(const std::string& longCode, const SectionRow& row) {
     if (seenLongCodes.admit(longCode, CodeHolder{sectionName(row.section()), row.number()}))
         return true;

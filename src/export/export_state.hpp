@@ -15,7 +15,9 @@
 #include "data/table_layouts.hpp"
 #include "data/work_table_reader.hpp"
 #include "data/xml_document.hpp"
+#include "export/code_changes.hpp"
 #include "export/document_reader.hpp"
+#include "export/kept_codes.hpp"
 #include "export/short_codes.hpp"
 
 namespace thq::exporter {
@@ -39,6 +41,9 @@ public:
     // Shared by the subject and the task step; new and empty for every run.
     ShortCodeRegistry usedShortCodes;
     LongCodeRegistry seenLongCodes;
+    // The codes this run keeps from the tables it replaces; none: codes as the document
+    // gives them.
+    KeptCodes* keptCodes = nullptr;
 
     bool checking() const { return checking_; }
     // True when warnings are kept: work done only to describe one can be skipped otherwise.
@@ -63,6 +68,14 @@ public:
     std::string allocateCode(ShortCodeRegistry& registry, std::string_view base,
                              std::size_t prefixLength, const SectionRow& row,
                              std::string_view written) const;
+    // The code of a row whose key (as its table stores it) is `key`: the code kept for the key
+    // when this run keeps codes and the key had one, else allocateCode's.
+    std::string codeFor(CodeKind kind, const std::string& key, ShortCodeRegistry& registry,
+                        std::string_view base, std::size_t prefixLength, const SectionRow& row,
+                        std::string_view written) const;
+    // When this run keeps codes: every kept or reserved code of a kind taken in the registry
+    // before the first row is given one.
+    void reserveKeptCodes(CodeKind kind, ShortCodeRegistry& registry) const;
     // The long-code gate: true when the row's long code enters the catalogue.
     bool admitLongCode(const std::string& longCode, const SectionRow& row);
     // The code the catalogue (ASIGNOMT) gave a long code, matched as the gate matches repeats:

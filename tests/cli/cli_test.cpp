@@ -354,6 +354,48 @@ TEST(Cli, ImportRefusesASolutionOlderThanAnExportThatMovedCodes) {
     EXPECT_NE(transhoralis({"--help"}).out.find("--import-anyway"), std::string::npos);
 }
 
+// A teacher leaves: check -w names the code a plain export would move and the choice;
+// export --keep-codes moves nothing, so the solution made before imports without a word.
+TEST(Cli, KeepCodesKeepsTheSolutionMadeBefore) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "HTEMP");
+    const auto document = dir / "horario.xml";
+    std::filesystem::copy_file(kSample, document);
+    const std::string work = (dir / "HTEMP").string();
+    ASSERT_EQ(transhoralis({"export", "--keep-codes", "-w", work, document.string()}).exitCode, 0);
+    ASSERT_EQ(runProcess({(binDir() / "horalia-demo-soluc").string(), "-w", work}).exitCode, 0);
+    std::string xml = readFile(document);
+    const auto row = xml.find("<listasal><salida>1001</salida>");
+    ASSERT_NE(row, std::string::npos);
+    xml.erase(row, xml.find("</listasal>", row) + 11 - row);
+    writeFile(document, xml);
+
+    const auto checked = transhoralis({"check", "-w", work, document.string()});
+    EXPECT_EQ(checked.exitCode, 4);
+    EXPECT_NE(checked.out.find("AVISO códigos: profesor «Antonio Garcés Peña» (clave 1002): "
+                               "código GAR1 -> GARC, que era de «María José García López» "
+                               "(clave 1001)\nAVISO códigos: 1 código cambiaría respecto a las "
+                               "tablas de la carpeta de trabajo; export --keep-codes los "
+                               "conserva\n"),
+              std::string::npos)
+        << checked.out;
+
+    const auto kept = transhoralis({"export", "-w", work, "--keep-codes", document.string()});
+    EXPECT_EQ(kept.exitCode, 0);
+    EXPECT_EQ(kept.err, "");
+    EXPECT_EQ(transhoralis({"dump", "-w", work, "PROFT"}).out.find("GARC"), std::string::npos);
+    const auto imported = transhoralis(
+        {"import", "-w", work, "--report", (dir / "informe.txt").string(), document.string()});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "Proceso finalizado\n");
+    // Only the lessons of the teacher who left are reported, as those of any teacher PROFT
+    // lacks.
+    EXPECT_EQ(readFile(dir / "informe.txt").find("anterior a la exportación"), std::string::npos);
+
+    EXPECT_EQ(transhoralis({"import", "--keep-codes", document.string()}).exitCode, 2);
+    EXPECT_NE(transhoralis({"--help"}).out.find("--keep-codes"), std::string::npos);
+}
+
 TEST(Cli, DocumentSizeLimitCanBeRaised) {
     TempDir dir;
     std::string big = readFile(kSample);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -612,6 +613,16 @@ TEST(FormController, RunMessagesAreListedAfterTheRunAndAStaleSolutionIsAskedAbou
 
     window.view.answers.push_back(document);
     form.BExportarClick();
+    // Asked whether to keep the codes, and told "No".
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.rfind(
+                                           "ask: Esta exportación cambia 1 código "
+                                           "(profesores). ¿Conservar los códigos "
+                                           "anteriores?",
+                                           0) == 0;
+                            }),
+              1);
     EXPECT_EQ(log.back(), "list: Proceso finalizado\n\n2 avisos:");
     ASSERT_EQ(form.runMessages().size(), 2u);
     EXPECT_EQ(form.runMessages()[0],
@@ -651,6 +662,62 @@ TEST(FormController, RunMessagesAreListedAfterTheRunAndAStaleSolutionIsAskedAbou
     EXPECT_NE(form.runMessages()[0].find("se importa de todos modos"), std::string::npos);
     EXPECT_EQ(window.view.listed, form.runMessages());
     EXPECT_EQ(form.TransformStatus(), 1);
+}
+
+// An export from the timetable program's window that would move codes asks first, inside the
+// same flow; "Sí" keeps every code, so the solution made before still imports, and the status
+// follows the run. The teacher back again moves nothing: nothing is asked.
+TEST(FormController, AnExportThatWouldMoveCodesAsksToKeepThem) {
+    Window window({"exportar", "1A2B"});
+    const auto document = thq::test::copySampleDocument(window.dir.path());
+    exporter::runExport(document, window.work());
+    demo::writeDemoSolution(window.work());
+    const std::string september = thq::test::readFile(document);
+    std::string xml = september;
+    const auto row = xml.find("<listasal><salida>1001</salida>");
+    ASSERT_NE(row, std::string::npos);
+    xml.erase(row, xml.find("</listasal>", row) + 11 - row);
+    thq::test::writeFile(document, xml);
+
+    window.view.answers.push_back(document);
+    window.view.replies.push_back(true);
+    window.open();
+    const Log& log = window.view.log;
+    const auto asked = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("ask: ", 0) == 0;
+    });
+    ASSERT_NE(asked, log.end());
+    EXPECT_EQ(*asked,
+              "ask: Esta exportación cambia 1 código (profesores). ¿Conservar los códigos "
+              "anteriores?\n\nSí: cada uno conserva su código (recomendado cuando ya hay un "
+              "horario hecho con las tablas anteriores).\nNo: los códigos que da el documento.");
+    // Asked with the default cursor, the run's cursor back after.
+    EXPECT_EQ(*(asked - 1), "idle");
+    EXPECT_EQ(*(asked + 1), "busy");
+    EXPECT_EQ(Log(log.end() - 4, log.end()),
+              (Log{"idle", "message: Proceso finalizado", "close", "end"}));
+    EXPECT_EQ(window.status(), Window::statusText(1));
+
+    // The solution made before imports without a question.
+    Window importing;
+    importing.settings.workFolder = window.work();
+    FormController& imports = importing.open();
+    importing.view.answers.push_back(document);
+    imports.BImportarClick();
+    EXPECT_EQ(std::count_if(importing.view.log.begin(), importing.view.log.end(),
+                            [](const std::string& line) { return line.rfind("ask: ", 0) == 0; }),
+              0);
+    EXPECT_EQ(imports.TransformStatus(), 1);
+
+    // Back in the document, the teacher gets her code again and nothing else moves.
+    thq::test::writeFile(document, september);
+    importing.view.answers.push_back(document);
+    importing.view.log.clear();
+    imports.BExportarClick();
+    EXPECT_EQ(importing.view.log.back(), "message: Proceso finalizado");
+    EXPECT_EQ(std::count_if(importing.view.log.begin(), importing.view.log.end(),
+                            [](const std::string& line) { return line.rfind("ask: ", 0) == 0; }),
+              0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "data/error.hpp"
 #include "data/findings.hpp"
+#include "data/table_layouts.hpp"
 #include "data/xml_document.hpp"
 #include "demo_soluc/demo_solution.hpp"
 #include "export/code_changes.hpp"
@@ -68,10 +70,12 @@ protected:
     CodeMoves() { fs::create_directory(work_); }
 
     // Exports the school; the "Aviso:" lines it gives.
-    std::vector<std::string> exportSchool(const School& school) {
+    std::vector<std::string> exportSchool(const School& school,
+                                          exporter::KeepCodes keep = exporter::KeepCodes::No) {
         writeFile(document_, school.xml());
         std::vector<std::string> notices;
         exporter::ExportOptions options;
+        options.keepCodes = keep;
         options.notice = [&](const std::string& notice) { notices.push_back(notice); };
         EXPECT_EQ(exporter::runExport(document_, work_, options),
                   exporter::ExportOutcome::Completed);
@@ -330,6 +334,210 @@ TEST(CodeNote, ReadsBackWhatItWrote) {
     } catch (const Error& error) {
         EXPECT_EQ(error.kind(), ErrorKind::Mismatch);
     }
+}
+
+// Codes kept through a year of re-exports. Each case starts from September's tables and the
+// solution made with them, then re-exports, keeping codes, after each step: no step is named
+// as moving a code, the September solution imports without refusal and gives every lesson
+// of every key still in the document as it gave it in September, a key keeps one code all
+// along (a returning teacher gets hers back), and no code ever stands for a second key.
+struct YearStep {
+    void (*change)(School&);
+    bool inCopiedFolder = false;  // the step runs in a copy of the folder, note included
+};
+
+struct YearCase {
+    const char* what;
+    std::vector<YearStep> steps;
+};
+
+void joinTwo(School& s) {
+    s.teachers.insert(s.teachers.begin() + 1, {"1005", "f", "García Sanz, Rita", "GARCIAS"});
+    s.teachers.insert(s.teachers.begin(), {"1006", "f", "Abad Río, Pedro", "ABAD"});
+}
+void firstLeaves(School& s) {
+    s.teachers.erase(std::find_if(s.teachers.begin(), s.teachers.end(),
+                                  [](const Row& row) { return row[0].text == "1001"; }));
+}
+void firstReturns(School& s) {
+    s.teachers.insert(s.teachers.begin(), {"1001", "f", "García Ruiz, Ana", "GARCIA"});
+}
+void roomRenamed(School& s) { s.rooms[0] = {"A1", "Biblioteca", "BIBLIO"}; }
+void groupSplit(School& s) { s.groups.insert(s.groups.begin(), {"G1X", "1ESOX", "C1"}); }
+void courseOpened(School& s) {
+    s.courses.insert(s.courses.begin(), {"C2", "", "", "ESO", "2º"});
+    s.groups.insert(s.groups.begin(), {"G2A", "1ESOZ", "C2"});
+    s.subjects.insert(s.subjects.begin(), {"F2", "Física", "MATEF", "C2", "120"});
+    s.subjects.insert(s.subjects.begin(), {"M2", "Matemáticas", "MATE", "C2", "240"});
+}
+void reordered(School& s) {
+    for (auto* rows : {&s.teachers, &s.rooms, &s.groups, &s.subjects, &s.courses}) {
+        std::reverse(rows->begin(), rows->end());
+    }
+}
+
+const std::vector<YearCase>& yearCases() {
+    static const std::vector<YearCase> all = {
+        {"two teachers join, one among the Garcías", {{joinTwo}}},
+        {"a teacher leaves and returns, in a copy of the folder",
+         {{firstLeaves}, {joinTwo}, {firstReturns, true}}},
+        {"a room is renamed", {{roomRenamed}}},
+        {"a group is split, the new one listed first", {{groupSplit}}},
+        {"a course is opened mid-year", {{courseOpened}}},
+        {"the same data in another order", {{reordered}}},
+        {"all of it in one year",
+         {{joinTwo},
+          {firstLeaves},
+          {roomRenamed},
+          {groupSplit},
+          {courseOpened},
+          {reordered},
+          {firstReturns}}},
+    };
+    return all;
+}
+
+// The keys a lesson line may name: those of the school's document.
+std::set<std::string> keysOf(const School& school) {
+    std::set<std::string> keys;
+    for (const auto* rows : {&school.teachers, &school.rooms, &school.groups, &school.subjects}) {
+        for (const auto& row : *rows) keys.insert(row[0].text);
+    }
+    return keys;
+}
+
+// The lessons whose teacher, subject, group and room are all keys of the school.
+std::multiset<std::string> lessonsOfKeys(const std::multiset<std::string>& lessons,
+                                         const std::set<std::string>& keys) {
+    std::multiset<std::string> kept;
+    for (const auto& line : lessons) {
+        bool known = true;
+        std::size_t start = 0;
+        while (known) {
+            const auto end = line.find(' ', start);
+            known = keys.count(line.substr(start, end - start)) != 0;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        if (known) kept.insert(line);
+    }
+    return kept;
+}
+
+TEST_F(CodeMoves, KeptCodesKeepTheSeptemberSolutionRightThroughTheYear) {
+    using exporter::CodeKind;
+    for (const auto& year : yearCases()) {
+        SCOPED_TRACE(year.what);
+        const fs::path start = dir_ / "HTEMP";
+        for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry);
+        fs::create_directories(start);
+        work_ = start;
+        School school;
+        exportSchool(school, exporter::KeepCodes::Yes);
+        demo::writeDemoSolution(work_);
+        ASSERT_FALSE(import());
+        const auto september = lessons();
+        ASSERT_GT(september.size(), 10u);
+
+        // Every key's code, and every code's key, over the whole year.
+        std::array<std::map<std::string, std::string>, exporter::kCodeKindCount> codeOfKey;
+        std::array<std::map<std::string, std::string>, exporter::kCodeKindCount> keyOfCode;
+        const auto record = [&] {
+            const auto codes = exporter::readCodeSet(work_);
+            for (const CodeKind kind : exporter::kCodeKinds) {
+                if (kind == CodeKind::Slot) continue;
+                const auto k = static_cast<std::size_t>(kind);
+                std::set<std::string> now;
+                for (const auto& [key, held] : codes.of(kind)) {
+                    EXPECT_FALSE(held.code.empty()) << key;
+                    EXPECT_LE(held.code.size(), 4u) << key;
+                    EXPECT_TRUE(now.insert(held.code).second) << "code " << held.code << " twice";
+                    EXPECT_EQ(codeOfKey[k].try_emplace(key, held.code).first->second, held.code)
+                        << "key " << key << " changed code";
+                    EXPECT_EQ(keyOfCode[k].try_emplace(held.code, key).first->second, key)
+                        << "code " << held.code << " given to a second key";
+                }
+            }
+        };
+        record();
+
+        int step = 0;
+        for (const auto& change : year.steps) {
+            SCOPED_TRACE("step " + std::to_string(++step));
+            if (change.inCopiedFolder) {
+                const fs::path copy = dir_ / ("COPIA" + std::to_string(step));
+                fs::copy(work_, copy, fs::copy_options::recursive);
+                work_ = copy;
+            }
+            change.change(school);
+            EXPECT_EQ(exportSchool(school, exporter::KeepCodes::Yes), std::vector<std::string>{});
+            record();
+            ASSERT_FALSE(import()) << "the September solution is refused";
+            const auto keys = keysOf(school);
+            EXPECT_EQ(lessonsOfKeys(lessons(), keys), lessonsOfKeys(september, keys));
+        }
+    }
+}
+
+// Keeping needs the same school's tables: in a folder without tables, or over another
+// school's, a kept-codes export writes the very tables of a plain one (and says why it kept
+// nothing over another school's).
+TEST_F(CodeMoves, KeepingFallsBackToAPlainExportWithoutTheSchoolsTables) {
+    School other;
+    for (auto* rows : {&other.teachers, &other.rooms, &other.groups, &other.subjects}) {
+        for (auto& row : *rows) row[0] = Value("X" + row[0].text);
+    }
+    for (auto& row : other.subjects) row[2] = Value("X" + row[2].text);
+    std::reverse(other.teachers.begin(), other.teachers.end());
+    const fs::path plainFolder = dir_ / "PLAIN";
+    fs::create_directory(plainFolder);
+    const auto tablesOf = [](const fs::path& folder) {
+        std::vector<std::string> bytes;
+        for (const auto table : data::exportTables()) {
+            bytes.push_back(readFile(data::tableFile(folder, table)));
+        }
+        return bytes;
+    };
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "a folder without tables" : "another school's tables");
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        if (!fresh) {
+            exportSchool(School{}, exporter::KeepCodes::Yes);
+        }
+        const auto notices = exportSchool(other, exporter::KeepCodes::Yes);
+        if (fresh) {
+            EXPECT_TRUE(notices.empty());
+        } else {
+            ASSERT_EQ(notices.size(), 2u);
+            EXPECT_EQ(notices[0],
+                      "no se conservan los códigos anteriores: las tablas que había en la "
+                      "carpeta de trabajo comparten solo 1 de sus 15 claves con este documento "
+                      "(son de otro centro o de otro curso); los códigos se dan como en una "
+                      "exportación sin conservarlos");
+            EXPECT_EQ(notices[1].rfind("las tablas que había en la carpeta de trabajo", 0), 0u);
+        }
+        const fs::path kept = work_;
+        work_ = plainFolder;
+        exportSchool(other);
+        EXPECT_EQ(tablesOf(kept), tablesOf(plainFolder));
+        work_ = kept;
+    }
+}
+
+// The codes that stay reserved are read back from the note.
+TEST(CodeNote, KeepsTheReservedCodes) {
+    TempDir dir;
+    exporter::CodeNote note;
+    note.exportedAt = "2026-12-13 10:40:00 UTC";
+    note.reserved.of(exporter::CodeKind::Teacher)["1001"] = {"GARC", "", false};
+    note.reserved.of(exporter::CodeKind::Room)["A 1"] = {"AU%", "", false};
+    exporter::writeCodeNote(dir.path(), note);
+    const auto read = exporter::readCodeNote(dir.path());
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->anyMoved());
+    EXPECT_EQ(read->reserved.of(exporter::CodeKind::Teacher).at("1001").code, "GARC");
+    EXPECT_EQ(read->reserved.of(exporter::CodeKind::Room).at("A 1").code, "AU%");
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// The codes a re-export keeps: every key already in the work folder's tables keeps the code
+// it has there, and a key that left keeps its code reserved, so that the code is never given
+// to another key and comes back to the same key if it returns.
+//
+// The timetable program keeps its own data by code (a teacher's constraints, a room's
+// placements): a code that stays with its key keeps that data, and a solution made with the
+// earlier tables, right for every key that stayed.
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "export/code_changes.hpp"
+#include "export/short_codes.hpp"
+
+namespace thq::exporter {
+
+class KeptCodes {
+public:
+    // The codes of the tables now in the folder and the codes reserved for keys that left
+    // (the note of the last export that kept codes). Slots are not kept: their codes follow
+    // the day and the interval. A code claimed twice (compared as a short-code registry
+    // compares codes) stays with its first claimant, the tables' keys before reserved ones;
+    // an empty code is not kept.
+    KeptCodes(const CodeSet& current, const CodeSet& reserved);
+
+    // Marks every kept or reserved code of a kind as taken in the registry, so that a new key
+    // gets a code that none of them holds.
+    void reserveIn(CodeKind kind, ShortCodeRegistry& registry) const;
+
+    // The code kept for a key, as its table stores it; the first row with the key takes it,
+    // a second row with the same key gets a code of its own.
+    std::optional<std::string> take(CodeKind kind, std::string_view storedKey);
+
+    // The codes no key of this export took and `written` does not hold: what stays reserved
+    // for the keys that left.
+    CodeSet unclaimed(const CodeSet& written) const;
+
+private:
+    struct Entry {
+        std::string key;  // as the table holds it
+        std::string code;
+        bool taken = false;
+    };
+    // By the key as it is matched: subjects' long codes without regard to letter case, as the
+    // catalogue admits them.
+    std::array<std::map<std::string, Entry>, kCodeKindCount> entries_;
+};
+
+// How a key of `width` characters is stored in its table (cut, trailing blanks removed): the
+// form in which the tables read back give it.
+std::string storedKey(std::string_view value, int width);
+
+}  // namespace thq::exporter
