@@ -93,7 +93,7 @@ std::string noteText(const CodeNote& note) {
     for (const CodeKind kind : kCodeKinds) {
         for (const auto& [key, code] : note.reserved.of(kind)) {
             text += "reserved " + std::string(codeKindWord(kind)) + " " + escaped(code.code) + " " +
-                    escaped(key) + "\n";
+                    escaped(key) + " " + escaped(code.name) + "\n";
         }
     }
     for (const CodeKind kind : kCodeKinds) {
@@ -137,12 +137,13 @@ std::optional<CodeNote> parseNote(std::string_view text) {
             const auto keyText = unescaped(words[3]);
             if (!code || !keyText) return std::nullopt;
             note.base.of(*kindNamed(words[1])).try_emplace(*keyText, KeyedCode{*code, {}, false});
-        } else if (key == "reserved" && words.size() == 4 && kindNamed(words[1])) {
+        } else if (key == "reserved" && words.size() == 5 && kindNamed(words[1])) {
             const auto code = unescaped(words[2]);
             const auto keyText = unescaped(words[3]);
-            if (!code || !keyText) return std::nullopt;
+            const auto name = unescaped(words[4]);
+            if (!code || !keyText || !name) return std::nullopt;
             note.reserved.of(*kindNamed(words[1]))
-                .try_emplace(*keyText, KeyedCode{*code, {}, false});
+                .try_emplace(*keyText, KeyedCode{*code, *name, false});
         } else if (key == "moved" && words.size() == 3 && kindNamed(words[1])) {
             const auto code = unescaped(words[2]);
             if (!code) return std::nullopt;

@@ -37,7 +37,7 @@ struct CodeNote {
     bool unrelated = false;  // the base shares almost no keys with the new tables
     CodesByKind moved;       // the base's codes that mean something else (or nothing) now
     // The codes of keys that left the tables while codes were kept: given to no other key, and
-    // back to the same key when it returns (kept_codes.hpp).
+    // back to the same key when it returns (kept_codes.hpp). With their names, for messages.
     CodeSet reserved;
 
     bool anyMoved() const;

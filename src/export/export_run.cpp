@@ -193,9 +193,11 @@ constexpr std::string_view kCodesSection = "códigos";
 // that keeping codes keeps them. Nothing for tables of another school.
 void findCodeMoves(const std::filesystem::path& workFolder, const std::filesystem::path& built,
                    Findings& findings) {
-    const CodeSet oldCodes = readCodeSet(workFolder);
-    if (oldCodes.empty()) return;
-    const auto comparison = compareCodes(oldCodes, readCodeSet(built));
+    const CodeSet tables = readCodeSet(workFolder);
+    if (tables.empty()) return;
+    const auto note = previousCodeNote(workFolder);
+    const auto comparison =
+        compareCodes(withReserved(tables, note ? note->reserved : CodeSet{}), readCodeSet(built));
     // Another school's tables (or another year's) are not the ones a user would keep: the
     // export says so when it replaces them.
     if (comparison.unrelated) return;
@@ -260,8 +262,10 @@ ExportOutcome runExport(const std::filesystem::path& document,
         built = buildTables(xml, workFolder, nullptr, options);
         compare();
     } else if (options.keepCodes == KeepCodes::Ask && options.askKeepCodes &&
-               !comparison.unrelated) {
-        const MovedCodes moved = movedKeys(comparison);
+               !comparison.unrelated && !oldCodes.empty()) {
+        // A code reserved for a key that left moves too when a new key takes it.
+        const MovedCodes moved = movedKeys(compareCodes(
+            withReserved(oldCodes, previous ? previous->reserved : CodeSet{}), newCodes));
         if (moved.count > 0 && options.askKeepCodes(moved)) {
             keep();
             built.reset();

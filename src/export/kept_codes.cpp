@@ -18,6 +18,14 @@ std::string storedKey(std::string_view value, int width) {
         text::trimTrailingBlanks(text::firstChars(value, static_cast<std::size_t>(width))));
 }
 
+CodeSet withReserved(const CodeSet& current, const CodeSet& reserved) {
+    CodeSet all = current;
+    for (const CodeKind kind : kCodeKinds) {
+        for (const auto& [key, held] : reserved.of(kind)) all.of(kind).try_emplace(key, held);
+    }
+    return all;
+}
+
 KeptCodes::KeptCodes(const CodeSet& current, const CodeSet& reserved) {
     for (const CodeKind kind : kCodeKinds) {
         if (kind == CodeKind::Slot) continue;
@@ -26,7 +34,8 @@ KeptCodes::KeptCodes(const CodeSet& current, const CodeSet& reserved) {
         for (const CodeSet* source : {&current, &reserved}) {
             for (const auto& [key, held] : source->of(kind)) {
                 if (held.code.empty() || claimed.count(claimForm(held.code)) != 0) continue;
-                if (!entries.try_emplace(matchedKey(kind, key), Entry{key, held.code}).second) {
+                if (!entries.try_emplace(matchedKey(kind, key), Entry{key, held.code, held.name})
+                         .second) {
                     continue;  // the key is in the tables: their code counts
                 }
                 claimed.insert(claimForm(held.code));
@@ -57,7 +66,7 @@ CodeSet KeptCodes::unclaimed(const CodeSet& written) const {
         for (const auto& [matched, entry] : entries_[static_cast<std::size_t>(kind)]) {
             if (entry.taken || held.count(claimForm(entry.code)) != 0) continue;
             if (written.of(kind).count(entry.key) != 0) continue;
-            left.of(kind).try_emplace(entry.key, KeyedCode{entry.code, {}, false});
+            left.of(kind).try_emplace(entry.key, KeyedCode{entry.code, entry.name, false});
         }
     }
     return left;

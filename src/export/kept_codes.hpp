@@ -42,12 +42,17 @@ private:
     struct Entry {
         std::string key;  // as the table holds it
         std::string code;
+        std::string name;  // for messages
         bool taken = false;
     };
     // By the key as it is matched: subjects' long codes without regard to letter case, as the
     // catalogue admits them.
     std::array<std::map<std::string, Entry>, kCodeKindCount> entries_;
 };
+
+// The codes of the tables with the codes reserved for keys that left (as if those keys were
+// still in them): what a plain export would take from keys that may return.
+CodeSet withReserved(const CodeSet& current, const CodeSet& reserved);
 
 // How a key of `width` characters is stored in its table (cut, trailing blanks removed): the
 // form in which the tables read back give it.

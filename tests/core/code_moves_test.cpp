@@ -525,18 +525,59 @@ TEST_F(CodeMoves, KeepingFallsBackToAPlainExportWithoutTheSchoolsTables) {
     }
 }
 
+// Asked before it moves codes, an export counts a reserved code that a new key would take:
+// "Sí" keeps it for the teacher who left, so the September solution still imports.
+TEST_F(CodeMoves, AskingCountsAReservedCodeANewKeyWouldTake) {
+    School school;
+    exportSchool(school);
+    demo::writeDemoSolution(work_);
+    ASSERT_FALSE(import());
+    const auto september = lessons();
+    firstLeaves(school);
+    EXPECT_TRUE(exportSchool(school, exporter::KeepCodes::Yes).empty());
+    // Listed first, the newcomer would get GARC, the code of the teacher who left.
+    school.teachers.insert(school.teachers.begin(), {"1005", "f", "García Sanz, Rita", "GARCIAS"});
+    writeFile(document_, school.xml());
+    std::vector<exporter::MovedCodes> asked;
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "Sí" : "No");
+        exporter::ExportOptions options;
+        options.keepCodes = exporter::KeepCodes::Ask;
+        options.askKeepCodes = [&](const exporter::MovedCodes& moved) {
+            asked.push_back(moved);
+            return keep;
+        };
+        ASSERT_EQ(exporter::runExport(document_, work_, options),
+                  exporter::ExportOutcome::Completed);
+        ASSERT_EQ(asked.size(), keep ? 1u : 2u);
+        EXPECT_EQ(asked.back().count, 1u);
+        EXPECT_EQ(asked.back().kinds, "profesores");
+        const auto teachers = exporter::readCodeSet(work_).of(exporter::CodeKind::Teacher);
+        if (keep) {
+            EXPECT_EQ(teachers.at("1005").code, "GAR2");
+            ASSERT_FALSE(import());
+            const auto keys = keysOf(school);
+            EXPECT_EQ(lessonsOfKeys(lessons(), keys), lessonsOfKeys(september, keys));
+        } else {
+            EXPECT_EQ(teachers.at("1005").code, "GARC");
+            EXPECT_TRUE(import()) << "the September solution gives her the lessons of another";
+        }
+    }
+}
+
 // The codes that stay reserved are read back from the note.
 TEST(CodeNote, KeepsTheReservedCodes) {
     TempDir dir;
     exporter::CodeNote note;
     note.exportedAt = "2026-12-13 10:40:00 UTC";
-    note.reserved.of(exporter::CodeKind::Teacher)["1001"] = {"GARC", "", false};
+    note.reserved.of(exporter::CodeKind::Teacher)["1001"] = {"GARC", "García Ruiz, Ana", false};
     note.reserved.of(exporter::CodeKind::Room)["A 1"] = {"AU%", "", false};
     exporter::writeCodeNote(dir.path(), note);
     const auto read = exporter::readCodeNote(dir.path());
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->anyMoved());
     EXPECT_EQ(read->reserved.of(exporter::CodeKind::Teacher).at("1001").code, "GARC");
+    EXPECT_EQ(read->reserved.of(exporter::CodeKind::Teacher).at("1001").name, "García Ruiz, Ana");
     EXPECT_EQ(read->reserved.of(exporter::CodeKind::Room).at("A 1").code, "AU%");
 }
 
