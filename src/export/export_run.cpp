@@ -115,12 +115,12 @@ std::optional<CodeNote> previousCodeNote(const std::filesystem::path& workFolder
 }
 
 // Leaves in the staging folder, to take its place with the tables, the note that tells the
-// import which codes a solution already in the folder uses that mean something else now, and
-// which codes stay reserved for keys that left. Nothing is left when nothing moved and nothing
-// is reserved.
+// import which codes a solution already in the folder uses that mean something else now, and,
+// when codes were kept, which codes stay reserved for keys that left. Nothing is left when nothing
+// moved and nothing is reserved.
 void stageCodeNote(const std::filesystem::path& workFolder, const std::filesystem::path& staging,
                    const std::optional<CodeNote>& previous, const CodeSet& oldCodes,
-                   const CodeSet& newCodes, CodeSet reserved) {
+                   const CodeSet& newCodes, const KeptCodes* kept) {
     CodeNote note;
     note.exportedAt = noteTimeNow();
     note.solucFingerprint = currentSolucFingerprint(workFolder);
@@ -129,13 +129,15 @@ void stageCodeNote(const std::filesystem::path& workFolder, const std::filesyste
     const bool sameSolution = previous && !note.solucFingerprint.empty() &&
                               previous->solucFingerprint == note.solucFingerprint;
     note.base = sameSolution ? previous->base : oldCodes;
+    // A subject whose long code was renamed while codes were kept is the same subject.
+    if (kept != nullptr) note.base = kept->withRenamedSubjects(note.base);
     for (auto& keys : note.base.byKind) {
         for (auto& entry : keys) entry.second.name.clear();  // the note keeps codes only
     }
     auto againstBase = compareCodes(note.base, newCodes);
     note.unrelated = againstBase.unrelated;
     note.moved = std::move(againstBase.movedOldCodes);
-    note.reserved = std::move(reserved);
+    if (kept != nullptr) note.reserved = kept->unclaimed(newCodes);
     if (note.anyMoved() || !note.reserved.empty()) writeCodeNote(staging, note);
 }
 
@@ -242,7 +244,11 @@ ExportOutcome runExport(const std::filesystem::path& document,
     });
     // Codes are kept only from tables: a folder without them gives a plain export's tables.
     std::optional<KeptCodes> kept;
-    const auto keep = [&] { kept.emplace(oldCodes, previous ? previous->reserved : CodeSet{}); };
+    const auto keep = [&] {
+        kept.emplace(oldCodes, previous ? previous->reserved : CodeSet{});
+        namingMemoryUse("leer los códigos de las tablas anteriores",
+                        [&] { kept->setSubjectRows(readSubjectRows(workFolder)); });
+    };
     if (options.keepCodes == KeepCodes::Yes && !oldCodes.empty()) keep();
     auto built = buildTables(xml, workFolder, kept ? &*kept : nullptr, options);
     CodeSet newCodes;
@@ -250,7 +256,8 @@ ExportOutcome runExport(const std::filesystem::path& document,
     const auto compare = [&] {
         namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
             newCodes = readCodeSet(built->staging.path());
-            comparison = compareCodes(oldCodes, newCodes);
+            comparison =
+                compareCodes(kept ? kept->withRenamedSubjects(oldCodes) : oldCodes, newCodes);
         });
     };
     compare();
@@ -277,7 +284,7 @@ ExportOutcome runExport(const std::filesystem::path& document,
     namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
         moved = describeCodeChanges(comparison);
         stageCodeNote(workFolder, built->staging.path(), previous, oldCodes, newCodes,
-                      kept ? kept->unclaimed(newCodes) : CodeSet{});
+                      kept ? &*kept : nullptr);
     });
     namingMemoryUse("sustituir las tablas", [&] {
         if (options.beforeStep) options.beforeStep("ReplaceWorkTables");

@@ -1,6 +1,11 @@
 #include "export/kept_codes.hpp"
 
+#include "data/dbf_table.hpp"
+#include "data/error.hpp"
+#include "data/platform_file.hpp"
+#include "data/table_layouts.hpp"
 #include "data/text.hpp"
+#include "data/work_table_reader.hpp"
 
 namespace thq::exporter {
 namespace {
@@ -56,6 +61,64 @@ std::optional<std::string> KeptCodes::take(CodeKind kind, std::string_view store
     if (it == entries.end() || it->second.taken) return std::nullopt;
     it->second.taken = true;
     return it->second.code;
+}
+
+void KeptCodes::setSubjectRows(std::map<std::string, std::string> longCodeOfRow) {
+    longCodeOfRow_ = std::move(longCodeOfRow);
+}
+
+void KeptCodes::setDocumentLongCodes(const std::set<std::string>& storedLongCodes) {
+    documentLongCodes_.clear();
+    for (const auto& longCode : storedLongCodes) {
+        documentLongCodes_.insert(matchedKey(CodeKind::Subject, longCode));
+    }
+}
+
+std::optional<std::string> KeptCodes::takeForSubjectRow(std::string_view storedRowKey,
+                                                        std::string_view storedLongCode) {
+    const auto row = longCodeOfRow_.find(std::string(storedRowKey));
+    if (row == longCodeOfRow_.end()) return std::nullopt;
+    // The earlier long code is still the document's: its code stays with it.
+    if (documentLongCodes_.count(matchedKey(CodeKind::Subject, row->second)) != 0) {
+        return std::nullopt;
+    }
+    auto code = take(CodeKind::Subject, row->second);
+    if (code) renamed_.try_emplace(row->second, storedLongCode);
+    return code;
+}
+
+CodeSet KeptCodes::withRenamedSubjects(const CodeSet& set) const {
+    CodeSet renamed = set;
+    auto& subjects = renamed.of(CodeKind::Subject);
+    for (const auto& [earlier, now] : renamed_) {
+        const auto entry = subjects.find(earlier);
+        if (entry == subjects.end() || subjects.count(now) != 0) continue;
+        KeyedCode code = entry->second;
+        subjects.erase(entry);
+        subjects.try_emplace(now, std::move(code));
+    }
+    return renamed;
+}
+
+std::map<std::string, std::string> readSubjectRows(const std::filesystem::path& folder) {
+    const auto file = data::tableFile(folder, data::WorkTable::Asignomt2);
+    if (!platform::fileExists(file)) return {};
+    std::map<std::string, std::string> rows;
+    try {
+        data::DbfTable table(file);
+        table.open(data::OpenMode::ReadOnly);
+        const data::WorkTableReader<data::WorkTable::Asignomt2> reader(table);
+        reader.require({data::ASIGNOMT2::MATERIA, data::ASIGNOMT2::CODLARGO});
+        for (table.first(); !table.eof(); table.next()) {
+            rows.try_emplace(reader.text(data::ASIGNOMT2::MATERIA),
+                             reader.text(data::ASIGNOMT2::CODLARGO));
+        }
+        table.close();
+    } catch (const Error& error) {
+        if (error.kind() == ErrorKind::OutOfMemory) throw;
+        return {};  // not a table of ours
+    }
+    return rows;
 }
 
 CodeSet KeptCodes::unclaimed(const CodeSet& written) const {

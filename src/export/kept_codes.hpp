@@ -7,6 +7,8 @@
 // placements): a code that stays with its key keeps that data, and a solution made with the
 // earlier tables, right for every key that stayed.
 #include <array>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +36,20 @@ public:
     // a second row with the same key gets a code of its own.
     std::optional<std::string> take(CodeKind kind, std::string_view storedKey);
 
+    // Subject rows (ASIGNOMT2's MATERIA, a subject's or task's own key) with the long code
+    // each had in the tables (readSubjectRows), and the long codes of the document: a subject
+    // whose long code changed keeps the code of its row's earlier long code, when the document
+    // no longer has that long code.
+    void setSubjectRows(std::map<std::string, std::string> longCodeOfRow);
+    void setDocumentLongCodes(const std::set<std::string>& storedLongCodes);
+    // The code kept for a subject row's key (as ASIGNOMT2 stores it) whose long code is now
+    // `storedLongCode`, as above.
+    std::optional<std::string> takeForSubjectRow(std::string_view storedRowKey,
+                                                 std::string_view storedLongCode);
+    // A set of codes with every long code renamed this way under its new name: the same
+    // subject, so a comparison sees it keep its code.
+    CodeSet withRenamedSubjects(const CodeSet& set) const;
+
     // The codes no key of this export took and `written` does not hold: what stays reserved
     // for the keys that left.
     CodeSet unclaimed(const CodeSet& written) const;
@@ -48,7 +64,14 @@ private:
     // By the key as it is matched: subjects' long codes without regard to letter case, as the
     // catalogue admits them.
     std::array<std::map<std::string, Entry>, kCodeKindCount> entries_;
+    std::map<std::string, std::string> longCodeOfRow_;
+    std::map<std::string, std::string> renamed_;  // earlier long code -> new one
+    std::set<std::string> documentLongCodes_;     // case-folded, as tables store them
 };
+
+// ASIGNOMT2's subject rows in `folder`: MATERIA -> CODLARGO, first record first. Nothing when
+// the table is missing or not ours.
+std::map<std::string, std::string> readSubjectRows(const std::filesystem::path& folder);
 
 // The codes of the tables with the codes reserved for keys that left (as if those keys were
 // still in them): what a plain export would take from keys that may return.

@@ -370,6 +370,7 @@ void courseOpened(School& s) {
     s.subjects.insert(s.subjects.begin(), {"F2", "Física", "MATEF", "C2", "120"});
     s.subjects.insert(s.subjects.begin(), {"M2", "Matemáticas", "MATE", "C2", "240"});
 }
+void longCodeRenamed(School& s) { s.subjects[0] = {"M1", "Matemáticas", "MATEM", "C1", "240"}; }
 void reordered(School& s) {
     for (auto* rows : {&s.teachers, &s.rooms, &s.groups, &s.subjects, &s.courses}) {
         std::reverse(rows->begin(), rows->end());
@@ -384,6 +385,7 @@ const std::vector<YearCase>& yearCases() {
         {"a room is renamed", {{roomRenamed}}},
         {"a group is split, the new one listed first", {{groupSplit}}},
         {"a course is opened mid-year", {{courseOpened}}},
+        {"a subject's long code is renamed", {{longCodeRenamed}}},
         {"the same data in another order", {{reordered}}},
         {"all of it in one year",
          {{joinTwo},
@@ -448,7 +450,10 @@ TEST_F(CodeMoves, KeptCodesKeepTheSeptemberSolutionRightThroughTheYear) {
                 if (kind == CodeKind::Slot) continue;
                 const auto k = static_cast<std::size_t>(kind);
                 std::set<std::string> now;
-                for (const auto& [key, held] : codes.of(kind)) {
+                for (const auto& [tableKey, held] : codes.of(kind)) {
+                    // Subjects by long code; one renamed is still the same subject.
+                    const std::string key =
+                        kind == CodeKind::Subject && tableKey == "MATEM" ? "MATE" : tableKey;
                     EXPECT_FALSE(held.code.empty()) << key;
                     EXPECT_LE(held.code.size(), 4u) << key;
                     EXPECT_TRUE(now.insert(held.code).second) << "code " << held.code << " twice";
