@@ -76,15 +76,15 @@ TEST(Check, OneDocumentPerFinding) {
             {"M2", "Mat", "MATES", "C1", "60"},
             {"M3", "Mat", "mates", "C1", "60"},
             {"M1", "Mat", "MATES", "C1", "60"}}}},
-         {"AVISO MATERIAS fila 2: el código largo MATES ya es de fila 1: la fila no entra en "
+         {"NOTA MATERIAS fila 2: el código largo MATES ya es de fila 1: la fila no entra en "
           "ASIGNOMT",
           "AVISO MATERIAS fila 2: la materia 'M2' tiene el mismo código MATE que la materia 'M1' "
           "en los grupos del curso 'C1': sus lecciones se importarán como de la primera",
-          "AVISO MATERIAS fila 3: el código largo mates ya es de fila 1: la fila no entra en "
+          "NOTA MATERIAS fila 3: el código largo mates ya es de fila 1: la fila no entra en "
           "ASIGNOMT",
           "AVISO MATERIAS fila 3: la materia 'M3' tiene el mismo código MATE que la materia 'M1' "
           "en los grupos del curso 'C1': sus lecciones se importarán como de la primera",
-          "AVISO MATERIAS fila 4: el código largo MATES ya es de fila 1: la fila no entra en "
+          "NOTA MATERIAS fila 4: el código largo MATES ya es de fila 1: la fila no entra en "
           "ASIGNOMT"}},
         {"order numbers no pass matches",
          {{"INTERVALOS",
