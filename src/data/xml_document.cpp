@@ -509,18 +509,24 @@ void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
     refuseEntity(ctx);
 }
 
-// Element nesting is counted here and stops the parse past kMaxElementDepth levels, with
-// a message of its own (libxml2's own limit, one level further, would only say "internal
-// error").
-void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                    int namespaceCount, const xmlChar** namespaces, int attributeCount,
-                    int defaultedCount, const xmlChar** attributes) {
+// Counts one more level of element nesting; past kMaxElementDepth levels it stops the parse,
+// which then ends with a message of its own (libxml2's own limit, one level further, would
+// only say "internal error"), and returns false.
+bool enterElement(void* ctx) {
     ParseState& state = stateOf(ctx);
     if (++state.depth > kMaxElementDepth) {
         state.tooDeep = true;
         xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-        return;
+        return false;
     }
+    return true;
+}
+
+// Builds the tree, with element nesting counted.
+void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                    int defaultedCount, const xmlChar** attributes) {
+    if (!enterElement(ctx)) return;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                           defaultedCount, attributes);
 }
@@ -548,12 +554,8 @@ namespace {
 
 void onScanStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                         const xmlChar* uri, int, const xmlChar**, int, int, const xmlChar**) {
+    if (!enterElement(ctx)) return;
     ParseState& state = stateOf(ctx);
-    if (++state.depth > kMaxElementDepth) {
-        state.tooDeep = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-        return;
-    }
     XmlScan& scan = *state.scan;
     std::string name = fromXml(localname);
     if (prefix != nullptr) name = fromXml(prefix) + ":" + name;
@@ -1240,12 +1242,8 @@ XmlStreamCheck::State& checkOf(void* ctx) {
 
 void onCheckStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                          const xmlChar* uri, int, const xmlChar**, int, int, const xmlChar**) {
+    if (!enterElement(ctx)) return;
     ParseState& state = stateOf(ctx);
-    if (++state.depth > kMaxElementDepth) {
-        state.tooDeep = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-        return;
-    }
     XmlStreamCheck::State& check = checkOf(ctx);
     XmlStreamFacts& facts = check.facts;
     std::string name = fromXml(localname);
