@@ -20,14 +20,16 @@ void writeCsv(data::DbfTable& table, std::ostream& out) {
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) out << ',';
-        out << text::csvField(text::cp1252ToUtf8(names[i]));
+        out << text::csvField(text::escapeControls(text::cp1252ToUtf8(names[i])));
     }
     out << "\r\n";
-    // Texts as the table holds them, in its own code page, converted to UTF-8 directly.
+    // Texts as the table holds them, in its own code page, converted to UTF-8 directly; their
+    // control characters escaped as in messages ("\x1B", "\n"), so that nothing in a table
+    // can move or clear the terminal, and one record is one line.
     for (table.first(); !table.eof(); table.next()) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i > 0) out << ',';
-            out << text::csvField(table.textUtf8(names[i]));
+            out << text::csvField(text::escapeControls(table.textUtf8(names[i])));
         }
         out << "\r\n";
         if (!out) return;  // the output failed: the rest would go nowhere
