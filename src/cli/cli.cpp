@@ -14,6 +14,7 @@
 #include "data/findings.hpp"
 #include "data/paths.hpp"
 #include "data/platform_file.hpp"
+#include "data/platform_process.hpp"
 #include "data/text.hpp"
 #include "data/work_folder.hpp"
 #include "export/export_run.hpp"
@@ -111,13 +112,24 @@ Command parse(const std::vector<std::string>& args) {
     return command;
 }
 
+// The work folder a command uses. An empty HTEMP is a mistake like an empty -w, never "the
+// default": the default folder's tables would be replaced without a word.
+std::filesystem::path workFolderOf(const Command& command) {
+    if (!command.workFolder && platform::environmentIsEmpty("HTEMP")) {
+        throw usageError(
+            "la variable de entorno HTEMP está vacía: dele el nombre de la carpeta "
+            "de trabajo, quítela o use -w CARPETA");
+    }
+    return data::resolveWorkFolder(command.workFolder);
+}
+
 // A table name (PROFT) stands for its file in the work folder; anything naming a file
 // (a folder part or a .DBF ending) is taken as a path.
 std::filesystem::path dumpTarget(const Command& command) {
     std::filesystem::path operand = data::pathFromUtf8(command.operand);
     const std::string extension = text::upperAscii(data::utf8Of(operand.extension()));
     if (operand.has_parent_path() || extension == ".DBF") return operand;
-    const auto workFolder = data::resolveWorkFolder(command.workFolder);
+    const auto workFolder = workFolderOf(command);
     data::requireWorkFolder(workFolder);
     return workFolder / data::pathFromUtf8(command.operand + ".DBF");
 }
@@ -131,8 +143,8 @@ int runExport(const Command& command, std::ostream& out, std::ostream& err) {
     exporter::ExportOptions options;
     options.limits = command.limits;
     options.notice = noticesTo(err);
-    const auto outcome = exporter::runExport(data::pathFromUtf8(command.operand),
-                                             data::resolveWorkFolder(command.workFolder), options);
+    const auto outcome =
+        exporter::runExport(data::pathFromUtf8(command.operand), workFolderOf(command), options);
     if (outcome == exporter::ExportOutcome::MissingDocument) {
         err << kMissingMessage << '\n';
         return kMissingDocument;
@@ -142,7 +154,7 @@ int runExport(const Command& command, std::ostream& out, std::ostream& err) {
 }
 
 int runImport(const Command& command, std::ostream& out, std::ostream& err) {
-    const auto workFolder = data::resolveWorkFolder(command.workFolder);
+    const auto workFolder = workFolderOf(command);
     if (command.report) {
         if (auto overwritten = importer::reportOverwrites(
                 *command.report, data::pathFromUtf8(command.operand), workFolder)) {
@@ -181,9 +193,9 @@ int runImport(const Command& command, std::ostream& out, std::ostream& err) {
 int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
     // The check does not read the work folder, but it is a run on it like the others: an
     // interrupted export there is put right first. Should that fail, the check goes on.
+    const auto workFolder = workFolderOf(command);
     try {
-        for (const auto& notice :
-             exporter::repairWorkFolder(data::resolveWorkFolder(command.workFolder))) {
+        for (const auto& notice : exporter::repairWorkFolder(workFolder)) {
             noticesTo(err)(notice);
         }
     } catch (const Error& error) {
@@ -277,7 +289,7 @@ int outputFailed(std::ostream& err, int error) {
     // A reader that stopped early (| head) is no failure to speak of; a full disk is.
     if (error == EPIPE) return kFailed;
     std::string message = "transhoralis: no se puede escribir la salida";
-    if (error != 0) message += std::string(": ") + std::strerror(error);
+    if (error != 0) message += ": " + platform::errnoText(error);
     printError(err, message);
     return kFailed;
 }
