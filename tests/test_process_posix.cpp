@@ -1,6 +1,7 @@
 // Child processes for the tests on POSIX systems.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,5 +158,7 @@ std::string runWithoutPrivileges(const std::function<std::string()>& action) {
     exitCodeOf(pid);
     return answer;
 }
+
+bool makeNamedPipe(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
 }  // namespace thq::test

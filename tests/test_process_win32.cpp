@@ -210,4 +210,7 @@ std::string runWithoutPrivileges(const std::function<std::string()>& action) {
     }
 }
 
+// Windows' named pipes live apart from the file system.
+bool makeNamedPipe(const std::filesystem::path&) { return false; }
+
 }  // namespace thq::test

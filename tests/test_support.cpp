@@ -61,6 +61,27 @@ std::string keyOf(const std::filesystem::path& relative) {
 }
 }  // namespace
 
+void putInFirstRecord(const std::filesystem::path& table, const std::string& field,
+                      const std::string& value) {
+    std::string bytes = readFile(table);
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) |
+                                        static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    std::size_t offset = u16(8) + 1;  // past the header and the record's deletion flag
+    for (std::size_t d = 32; d + 32 <= bytes.size() && bytes[d] != '\r'; d += 32) {
+        const auto width = static_cast<std::size_t>(static_cast<unsigned char>(bytes[d + 16]));
+        if (bytes.compare(d, field.size(), field) == 0 && bytes[d + field.size()] == '\0') {
+            if (value.size() > width) throw std::runtime_error("the value does not fit " + field);
+            bytes.replace(offset, width, value + std::string(width - value.size(), ' '));
+            writeFile(table, bytes);
+            return;
+        }
+        offset += width;
+    }
+    throw std::runtime_error("no field " + field);
+}
+
 std::map<std::string, std::string> snapshotFolder(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     if (!std::filesystem::exists(folder)) return files;

@@ -43,6 +43,11 @@ std::filesystem::path fromUtf8(const std::string& text);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+// Puts `value`, blank-padded, into a field of a dBase table's first record, byte for byte, as
+// a program that writes anything at all would. Throws when the table has no such field or the
+// value does not fit.
+void putInFirstRecord(const std::filesystem::path& table, const std::string& field,
+                      const std::string& value);
 
 // Every regular file under a folder (relative path -> bytes), for byte-for-byte comparison.
 std::map<std::string, std::string> snapshotFolder(const std::filesystem::path& folder);
@@ -113,6 +118,9 @@ int runInChild(const std::function<int()>& body);
 // the read-only attribute binds every user, in this process. Returns what `action` returns, or
 // "error: " and the message of the exception it throws.
 std::string runWithoutPrivileges(const std::function<std::string()>& action);
+
+// Makes a named pipe (a FIFO) at `path`; false where the system has none (Windows).
+bool makeNamedPipe(const std::filesystem::path& path);
 
 // Runs a Python snippet with the system's Python; the arguments follow as sys.argv[1:].
 ProcessResult runPython(const std::string& code, const std::vector<std::string>& args = {});

@@ -14,6 +14,7 @@
 #include "data/findings.hpp"
 #include "data/paths.hpp"
 #include "data/platform_file.hpp"
+#include "data/platform_process.hpp"
 #include "data/text.hpp"
 #include "data/work_folder.hpp"
 #include "export/export_run.hpp"
@@ -114,13 +115,24 @@ Command parse(const std::vector<std::string>& args) {
     return command;
 }
 
+// The work folder a command uses. An empty HTEMP is a mistake like an empty -w, never "the
+// default": the default folder's tables would be replaced without a word.
+std::filesystem::path workFolderOf(const Command& command) {
+    if (!command.workFolder && platform::environmentIsEmpty("HTEMP")) {
+        throw usageError(
+            "la variable de entorno HTEMP está vacía: dele el nombre de la carpeta "
+            "de trabajo, quítela o use -w CARPETA");
+    }
+    return data::resolveWorkFolder(command.workFolder);
+}
+
 // A table name (PROFT) stands for its file in the work folder; anything naming a file
 // (a folder part or a .DBF ending) is taken as a path.
 std::filesystem::path dumpTarget(const Command& command) {
     std::filesystem::path operand = data::pathFromUtf8(command.operand);
     const std::string extension = text::upperAscii(data::utf8Of(operand.extension()));
     if (operand.has_parent_path() || extension == ".DBF") return operand;
-    const auto workFolder = data::resolveWorkFolder(command.workFolder);
+    const auto workFolder = workFolderOf(command);
     data::requireWorkFolder(workFolder);
     return workFolder / data::pathFromUtf8(command.operand + ".DBF");
 }
@@ -135,8 +147,8 @@ int runExport(const Command& command, std::ostream& out, std::ostream& err) {
     options.limits = command.limits;
     options.notice = noticesTo(err);
     if (command.keepCodes) options.keepCodes = exporter::KeepCodes::Yes;
-    const auto outcome = exporter::runExport(data::pathFromUtf8(command.operand),
-                                             data::resolveWorkFolder(command.workFolder), options);
+    const auto outcome =
+        exporter::runExport(data::pathFromUtf8(command.operand), workFolderOf(command), options);
     if (outcome == exporter::ExportOutcome::MissingDocument) {
         err << kMissingMessage << '\n';
         return kMissingDocument;
@@ -146,7 +158,7 @@ int runExport(const Command& command, std::ostream& out, std::ostream& err) {
 }
 
 int runImport(const Command& command, std::ostream& out, std::ostream& err) {
-    const auto workFolder = data::resolveWorkFolder(command.workFolder);
+    const auto workFolder = workFolderOf(command);
     if (command.report) {
         if (auto overwritten = importer::reportOverwrites(
                 *command.report, data::pathFromUtf8(command.operand), workFolder)) {
@@ -183,11 +195,12 @@ int runImport(const Command& command, std::ostream& out, std::ostream& err) {
 
 // Every problem the export would meet, one line each, the summary last.
 int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
-    // The check does not read the work folder, but it is a run on it like the others: an
-    // interrupted export there is put right first. Should that fail, the check goes on.
+    // The check reads the work folder only for its codes (named with -w), but it is a run on
+    // it like the others: an interrupted export there is put right first. Should that fail,
+    // the check goes on.
+    const auto workFolder = workFolderOf(command);
     try {
-        for (const auto& notice :
-             exporter::repairWorkFolder(data::resolveWorkFolder(command.workFolder))) {
+        for (const auto& notice : exporter::repairWorkFolder(workFolder)) {
             noticesTo(err)(notice);
         }
     } catch (const Error& error) {
@@ -196,7 +209,7 @@ int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
     Findings findings;
     // Named with -w, the work folder's tables are compared with the document's codes.
     std::optional<std::filesystem::path> codesOf;
-    if (command.workFolder) codesOf = data::resolveWorkFolder(command.workFolder);
+    if (command.workFolder) codesOf = workFolder;
     if (exporter::checkDocument(data::pathFromUtf8(command.operand), findings, command.limits,
                                 codesOf ? &*codesOf : nullptr) ==
         exporter::ExportOutcome::MissingDocument) {
@@ -288,7 +301,7 @@ int outputFailed(std::ostream& err, int error) {
     // A reader that stopped early (| head) is no failure to speak of; a full disk is.
     if (error == EPIPE) return kFailed;
     std::string message = "transhoralis: no se puede escribir la salida";
-    if (error != 0) message += std::string(": ") + std::strerror(error);
+    if (error != 0) message += ": " + platform::errnoText(error);
     printError(err, message);
     return kFailed;
 }

@@ -21,7 +21,7 @@ void writeCsv(data::DbfTable& table, std::ostream& out,
         if (fields[i].system) continue;
         table.requireReadable(fields[i].name);
         if (!shown.empty()) header += ',';
-        header += text::csvField(text::cp1252ToUtf8(fields[i].name));
+        header += text::csvField(text::escapeControls(text::cp1252ToUtf8(fields[i].name)));
         shown.push_back(i);
     }
     if (notice) {
@@ -44,15 +44,17 @@ void writeCsv(data::DbfTable& table, std::ostream& out,
     }
     out << header << "\r\n";
     if (shown.empty()) return;  // rows of nothing: the notice has said how many
-    // Texts as the table holds them, in its own code page, converted to UTF-8 directly. A
-    // row goes out only once every field of it has been read: a record that fails leaves
-    // the rows before it and no part of its own.
+    // Texts as the table holds them, in its own code page, converted to UTF-8 directly; their
+    // control characters escaped as in messages ("\x1B", "\n"), so that nothing in a table
+    // can move or clear the terminal, and one record is one line. A row goes out only once
+    // every field of it has been read: a record that fails leaves the rows before it and no
+    // part of its own.
     std::string row;
     for (table.first(); !table.eof(); table.next()) {
         row.clear();
         for (std::size_t i = 0; i < shown.size(); ++i) {
             if (i > 0) row += ',';
-            row += text::csvField(table.textUtf8At(shown[i]));
+            row += text::csvField(text::escapeControls(table.textUtf8At(shown[i])));
         }
         row += "\r\n";
         out << row;

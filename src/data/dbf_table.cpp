@@ -176,6 +176,15 @@ private:
     void open() const {
         if (file_.isOpen()) return;
         const auto memoFile = path();
+        if (!platform::fileExists(memoFile) && platform::pathExists(memoFile)) {
+            // A folder, a pipe or a device of that name: reading it would block or never end.
+            throw fileError(ErrorKind::InputOutput, tableText_,
+                            "el archivo de memos " + platform::displayPath(memoFile.filename()) +
+                                (platform::isDirectory(memoFile)
+                                     ? " no es un archivo normal: es una carpeta"
+                                     : " no es un archivo normal (es una tubería, un "
+                                       "dispositivo o un socket)"));
+        }
         if (!platform::fileExists(memoFile)) {
             throw fileError(
                 ErrorKind::InputOutput, tableText_,

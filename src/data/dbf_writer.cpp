@@ -56,7 +56,7 @@ struct DbfWriter::Impl {
                  std::to_string(layout.recordLength) + " bytes (" +
                  megabytesUp(fileBytesFor(records)) +
                  " MB), más de los 2048 MB que admite un archivo dBase",
-             ErrorKind::InputOutput);
+             ErrorKind::Document);  // what the document asks for, not a fault of the disk
     }
 
     void requirePending() const {

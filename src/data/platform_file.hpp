@@ -239,4 +239,7 @@ namespace thq::platform {
 // common file-system failures have texts of their own; any other code gives the system's own
 // text with its number.
 std::string systemErrorText(std::uint32_t code);
+// An error number of the C library (errno, on every platform) as the same kind of text. POSIX
+// systemErrorText() is this; both read from one table of Spanish words.
+std::string errnoText(int error);
 }  // namespace thq::platform

@@ -1,12 +1,16 @@
 // The platform file adapter for POSIX systems (Linux first).
 //
 // Share modes are open-file-description locks on the whole file: an exclusive holder takes a
-// write lock, a shared holder a read lock. Unlike classic fcntl locks they belong to the open
-// file, so two table objects of the same process conflict just like two processes do.
+// write lock, a shared holder a read lock; on Linux a flock() lock of the same kind as well.
+// Unlike classic fcntl locks they belong to the open file, so two table objects of the same
+// process conflict just like two processes do.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <sys/statfs.h>
+#endif
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -60,6 +64,36 @@ bool folderExists(const std::filesystem::path& path) {
     failErrno(path, action, error);
 }
 
+#ifdef __linux__
+// Programs lock files with fcntl() or with flock(), and on Linux the two know nothing of each
+// other: the flock() lock is taken too, so that a holder of either kind is noticed. Not on
+// network file systems, where flock() is itself made of fcntl() locks that would conflict with
+// the one just taken (and are already seen through it). A file system without flock() leaves
+// the fcntl() lock alone to guard the file. False when someone holds a conflicting lock.
+bool takeFlockToo(int descriptor, ShareMode share) {
+    struct statfs where {};
+    if (::fstatfs(descriptor, &where) == 0) {
+        const auto type = static_cast<unsigned long>(where.f_type);
+        constexpr unsigned long kNetworkFileSystems[] = {
+            0x6969,      // NFS
+            0xFF534D42,  // CIFS
+            0xFE534D42,  // SMB2
+            0x517B,      // SMB
+            0x65735546,  // FUSE (sshfs and the like pass locks on to a server)
+        };
+        for (const unsigned long network : kNetworkFileSystems) {
+            if (type == network) return true;
+        }
+    }
+    const bool reader = share == ShareMode::Shared || share == ShareMode::NoWriters;
+    while (::flock(descriptor, (reader ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+#endif
+
 // Takes the share-mode lock on an open descriptor; false when someone else holds a
 // conflicting one.
 bool lockShareMode(int descriptor, ShareMode share, const std::filesystem::path& path) {
@@ -77,7 +111,11 @@ bool lockShareMode(int descriptor, ShareMode share, const std::filesystem::path&
         if (errno == EAGAIN || errno == EACCES) return false;
         failErrno(path, "no se puede bloquear", errno);
     }
+#ifdef __linux__
+    return takeFlockToo(descriptor, share);
+#else
     return true;
+#endif
 #else
     // flock() locks also belong to the open file on the BSDs and macOS.
     const bool reader = share == ShareMode::Shared || share == ShareMode::NoWriters;
@@ -550,67 +588,6 @@ FolderLock::~FolderLock() {
 
 namespace thq::platform {
 
-std::string systemErrorText(std::uint32_t code) {
-    switch (static_cast<int>(code)) {
-        case ENOENT:
-            return "no existe el archivo o la carpeta";
-        case EACCES:
-            return "permiso denegado";
-        case EPERM:
-            return "operación no permitida";
-        case EROFS:
-            return "el sistema de archivos es de solo lectura";
-        case ENOSPC:
-            return "no queda espacio en el disco";
-        case EDQUOT:
-            return "se ha superado la cuota de disco";
-        case EBUSY:
-        case ETXTBSY:
-            return "está en uso";
-        case EIO:
-            return "error de entrada/salida";
-        case EMFILE:
-        case ENFILE:
-            return "hay demasiados archivos abiertos";
-        case ENAMETOOLONG:
-            return "el nombre es demasiado largo";
-        case ENOTDIR:
-            return "una parte de la ruta no es una carpeta";
-        case EISDIR:
-            return "es una carpeta";
-        case EEXIST:
-            return "ya existe";
-        case ENOTEMPTY:
-            return "la carpeta no está vacía";
-        case EXDEV:
-            return "no se puede mover a otro disco o sistema de archivos";
-        case ELOOP:
-            return "la ruta tiene demasiados enlaces simbólicos";
-        case EFBIG:
-            return "el archivo es demasiado grande";
-        case ENOMEM:
-            return "no queda memoria suficiente";
-        case EINVAL:
-            return "argumento no válido";
-        case ENXIO:
-        case ENODEV:
-            return "el dispositivo no está disponible";
-        case EAGAIN:
-            return "el recurso no está disponible ahora";
-        case ENOLCK:
-            return "no quedan bloqueos disponibles";
-        case ESTALE:
-            return "el archivo ya no existe en el servidor";
-        case ETIMEDOUT:
-            return "se agotó el tiempo de espera";
-        default:
-            break;
-    }
-    // Anything rarer in the system's own words (those of the user's language where the
-    // system has them), with its number, which is what a search for it needs.
-    const char* text = std::strerror(static_cast<int>(code));
-    if (text == nullptr || *text == '\0') return "error " + std::to_string(code);
-    return std::string(text) + " (error " + std::to_string(code) + ")";
-}
+std::string systemErrorText(std::uint32_t code) { return errnoText(static_cast<int>(code)); }
 
 }  // namespace thq::platform

@@ -16,6 +16,9 @@ std::vector<std::string> programArguments(int argc, char** argv);
 
 // An environment variable's value as a path; none when it is unset or empty.
 std::optional<std::filesystem::path> environmentPath(const char* name);
+// True when the variable is there but empty (environmentPath then gives nothing, as for one
+// that is not there at all).
+bool environmentIsEmpty(const char* name);
 
 // Standard output and error written byte for byte while the object lives: on Windows in
 // binary mode (no carriage return added before line feeds, so the output's bytes are the

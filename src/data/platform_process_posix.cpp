@@ -14,6 +14,11 @@ std::optional<std::filesystem::path> environmentPath(const char* name) {
     return std::filesystem::path(value);
 }
 
+bool environmentIsEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value == '\0';
+}
+
 // POSIX streams write bytes as they are; the terminal decides how to show them.
 ConsoleOutput::ConsoleOutput() = default;
 ConsoleOutput::~ConsoleOutput() = default;

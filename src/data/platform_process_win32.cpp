@@ -31,7 +31,8 @@ std::vector<std::string> programArguments(int, char**) {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide == nullptr) return arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(utf8FromWide(wide[i], std::wcslen(wide[i])));
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(utf8FromWide(wide[i], std::wcslen(wide[i])));
     ::LocalFree(wide);
     return arguments;
 }
@@ -45,6 +46,15 @@ std::optional<std::filesystem::path> environmentPath(const char* name) {
     if (length == 0 || length >= size) return std::nullopt;
     value.resize(length);
     return std::filesystem::path(value);
+}
+
+bool environmentIsEmpty(const char* name) {
+    const std::wstring wideName(name, name + std::strlen(name));  // names are ASCII
+    wchar_t value[1];
+    // An empty value takes no room but its terminating zero; a missing one says so.
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD size = ::GetEnvironmentVariableW(wideName.c_str(), value, 1);
+    return size == 0 && ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
 }
 
 ConsoleOutput::ConsoleOutput() {

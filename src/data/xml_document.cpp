@@ -147,12 +147,97 @@ int utf8ToWindows1252(unsigned char* out, int* outlen, const unsigned char* in, 
     return result == 0 ? written : result;
 }
 
-// Registers the converter with libxml2, once per process and before any parse or save.
+// ---------------------------------------------------------------------------------------
+// The encodings a document may come in, by every name a document may give them: the
+// registered names and aliases, and common spellings (letter case never matters). Each
+// stands for the name the parser knows it by.
+
+struct EncodingName {
+    std::string_view name;       // upper case
+    std::string_view canonical;  // as the parser's converters are named
+};
+
+constexpr EncodingName kAcceptedEncodings[] = {
+    {"UTF-8", "UTF-8"},
+    {"UTF8", "UTF-8"},
+    {"UTF-16", "UTF-16"},
+    {"UTF16", "UTF-16"},
+    {"UTF-16LE", "UTF-16LE"},
+    {"UTF-16BE", "UTF-16BE"},
+    {"ISO-8859-1", "ISO-8859-1"},
+    {"ISO_8859-1", "ISO-8859-1"},
+    {"ISO_8859-1:1987", "ISO-8859-1"},
+    {"ISO8859-1", "ISO-8859-1"},
+    {"ISO-LATIN-1", "ISO-8859-1"},
+    {"ISO-IR-100", "ISO-8859-1"},
+    {"LATIN1", "ISO-8859-1"},
+    {"LATIN-1", "ISO-8859-1"},
+    {"L1", "ISO-8859-1"},
+    {"IBM819", "ISO-8859-1"},
+    {"CP819", "ISO-8859-1"},
+    {"CSISOLATIN1", "ISO-8859-1"},
+    {"ISO-8859-15", "ISO-8859-15"},
+    {"ISO_8859-15", "ISO-8859-15"},
+    {"ISO_8859-15:1998", "ISO-8859-15"},
+    {"ISO8859-15", "ISO-8859-15"},
+    {"LATIN-9", "ISO-8859-15"},
+    {"LATIN9", "ISO-8859-15"},
+    {"CSISO885915", "ISO-8859-15"},
+    {"WINDOWS-1252", "WINDOWS-1252"},
+    {"CP1252", "WINDOWS-1252"},
+    {"CSWINDOWS1252", "WINDOWS-1252"},
+    {"US-ASCII", "US-ASCII"},
+    {"ASCII", "US-ASCII"},
+    {"ANSI_X3.4-1968", "US-ASCII"},
+    {"ANSI_X3.4-1986", "US-ASCII"},
+    {"ISO-IR-6", "US-ASCII"},
+    {"ISO_646.IRV:1991", "US-ASCII"},
+    {"ISO646-US", "US-ASCII"},
+    {"US", "US-ASCII"},
+    {"IBM367", "US-ASCII"},
+    {"CP367", "US-ASCII"},
+    {"CSASCII", "US-ASCII"},
+};
+
+std::string upperAsciiOf(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+// The parser's name for an encoding we read, or empty for any other.
+std::string_view acceptedEncoding(std::string_view name) {
+    const std::string upper = upperAsciiOf(name);
+    for (const auto& accepted : kAcceptedEncodings) {
+        if (accepted.name == upper) return accepted.canonical;
+    }
+    return {};
+}
+
+void ignoreLibraryMessage(void*, const char*, ...) {}
+
+// Registers the converter with libxml2, and the names above as aliases of the encodings they
+// stand for (so that every platform's parser reads them alike, with or without iconv); once
+// per process and before any parse or save.
 void registerWindows1252() {
     static const bool registered = [] {
         xmlInitParser();
         for (const char* name : {"WINDOWS-1252", "CP1252"}) {
             xmlNewCharEncodingHandler(name, windows1252ToUtf8, utf8ToWindows1252);
+        }
+        // Nothing libxml2 says outside a parse (memory running out while a text is copied,
+        // say) is printed: what matters reaches the user as this program's own message.
+        xmlSetGenericErrorFunc(nullptr, ignoreLibraryMessage);
+        xmlThrDefSetGenericErrorFunc(nullptr, ignoreLibraryMessage);
+        for (const auto& accepted : kAcceptedEncodings) {
+            if (accepted.name == accepted.canonical || accepted.canonical.starts_with("UTF")) {
+                continue;
+            }
+            const std::string alias(accepted.name);
+            const std::string canonical(accepted.canonical);
+            xmlAddEncodingAlias(canonical.c_str(), alias.c_str());
         }
         return true;
     }();
@@ -174,20 +259,14 @@ struct Detected {
     std::string declared;  // the declaration's encoding as written; empty when none
 };
 
-std::string upperAsciiOf(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The XML declaration's text in ASCII (code units of the detected size), if the document
-// starts with one.
+// starts with one: up to its "?>" however long it is (its values are ASCII, and nothing in it
+// but its end holds a '>').
 std::string declarationText(std::string_view bytes, const Detected& units) {
     std::string ascii;
-    for (std::size_t at = 0; at + units.unitSize <= bytes.size() && ascii.size() < 512;
-         at += units.unitSize) {
+    for (std::size_t at = 0; at + units.unitSize <= bytes.size(); at += units.unitSize) {
         std::uint32_t code = 0;
         for (std::size_t k = 0; k < units.unitSize; ++k) {
             const std::size_t byte = units.bigEndian ? at + k : at + units.unitSize - 1 - k;
@@ -195,31 +274,30 @@ std::string declarationText(std::string_view bytes, const Detected& units) {
         }
         if (code == 0 || code > 0x7E) break;
         ascii.push_back(static_cast<char>(code));
-        if (ascii.size() >= 2 && ascii.compare(ascii.size() - 2, 2, "?>") == 0) break;
+        if (code == '>' || (ascii.size() == 5 && ascii != "<?xml")) break;
     }
-    if (ascii.size() < 6 || ascii.compare(0, 5, "<?xml") != 0) return {};
-    if (ascii[5] != ' ' && ascii[5] != '\t' && ascii[5] != '\r' && ascii[5] != '\n') return {};
+    if (ascii.size() < 6 || ascii.compare(0, 5, "<?xml") != 0 || !isXmlSpace(ascii[5])) return {};
     return ascii;
 }
 
-// The value of the declaration's encoding="..." pseudo-attribute.
+// The value of the declaration's encoding="..." pseudo-attribute: the name after white space,
+// then "=" with any white space (space, tab, CR, LF) around it, in either quote.
 std::string declaredEncoding(const std::string& declaration) {
     std::size_t at = declaration.find("encoding");
+    while (at != std::string::npos && (at == 0 || !isXmlSpace(declaration[at - 1]))) {
+        at = declaration.find("encoding", at + 1);
+    }
     if (at == std::string::npos) return {};
     at += 8;
-    while (at < declaration.size() && declaration[at] == ' ') ++at;
+    while (at < declaration.size() && isXmlSpace(declaration[at])) ++at;
     if (at >= declaration.size() || declaration[at] != '=') return {};
     ++at;
-    while (at < declaration.size() && declaration[at] == ' ') ++at;
+    while (at < declaration.size() && isXmlSpace(declaration[at])) ++at;
     if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
     const char quote = declaration[at++];
     const std::size_t end = declaration.find(quote, at);
     if (end == std::string::npos) return {};
     return declaration.substr(at, end - at);
-}
-
-bool isOneOf(const std::string& upper, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return upper == n; });
 }
 
 constexpr const char* kAccepted = "UTF-8, UTF-16, ISO-8859-1, ISO-8859-15, windows-1252 o US-ASCII";
@@ -255,33 +333,31 @@ Detected detectEncoding(std::string_view bytes, const std::string& name) {
         found = {2, bytes[0] == '\0', false, {}};
     }
     found.declared = declaredEncoding(declarationText(bytes.substr(skip), found));
-    const std::string upper = upperAsciiOf(found.declared);
+    const std::string_view accepted = acceptedEncoding(found.declared);
     const std::string quoted = "encoding=\"" + found.declared + "\"";
     if (found.unitSize == 2) {
-        const bool fits = found.declared.empty() || isOneOf(upper, {"UTF-16", "UTF16"}) ||
-                          upper == (found.bigEndian ? "UTF-16BE" : "UTF-16LE");
+        const bool fits = found.declared.empty() || accepted == "UTF-16" ||
+                          accepted == (found.bigEndian ? "UTF-16BE" : "UTF-16LE");
         if (!fits) {
             return refuse("el documento está escrito en UTF-16 pero declara " + quoted +
                           ": corrija la declaración");
         }
         return found;
     }
-    if (found.bom && !found.declared.empty() && !isOneOf(upper, {"UTF-8", "UTF8"})) {
+    if (found.bom && !found.declared.empty() && accepted != "UTF-8") {
         return refuse("el documento empieza con la marca de UTF-8 pero declara " + quoted +
                       ": no puede estar en las dos; quite la marca o corrija la declaración");
     }
-    if (isOneOf(upper, {"UTF-16", "UTF16", "UTF-16LE", "UTF-16BE"})) {
+    if (accepted.starts_with("UTF-16")) {
         return refuse("el documento declara " + quoted +
                       " pero está escrito con un byte por carácter: corrija la declaración");
     }
-    if (!found.declared.empty() &&
-        !isOneOf(upper, {"UTF-8", "UTF8", "ISO-8859-1", "ISO-LATIN-1", "ISO-8859-15",
-                         "WINDOWS-1252", "CP1252", "US-ASCII", "ASCII"})) {
+    if (!found.declared.empty() && accepted.empty()) {
         return refuse("la codificación «" + found.declared +
                       "» no se admite: guarde el documento en " + std::string(kAccepted));
     }
     // US-ASCII has no byte above 0x7F; the parser would only say that the data ends early.
-    if (isOneOf(upper, {"US-ASCII", "ASCII"})) {
+    if (accepted == "US-ASCII") {
         const auto high = std::find_if(bytes.begin(), bytes.end(),
                                        [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
         if (high != bytes.end()) {
@@ -296,6 +372,32 @@ Detected detectEncoding(std::string_view bytes, const std::string& name) {
         }
     }
     return found;
+}
+
+// The parser's own answer decides: the converter it read the document with, after its own
+// reading of the byte-order mark and the declaration, has to be one of ours and agree with
+// the mark. (The reading above refuses early and says why; this holds whatever it missed.)
+void requireParsedEncoding(const xmlParserCtxt* ctxt, const Detected& found,
+                           const std::string& name) {
+    const xmlParserInputBuffer* buffer = ctxt->input != nullptr ? ctxt->input->buf : nullptr;
+    const xmlCharEncodingHandler* encoder = buffer != nullptr ? buffer->encoder : nullptr;
+    const std::string used =
+        encoder != nullptr && encoder->name != nullptr ? encoder->name : "UTF-8";
+    const std::string_view accepted = acceptedEncoding(used);
+    if (accepted.empty()) {
+        throw Error(ErrorKind::Document,
+                    fileMessage(name, "la codificación «" + used +
+                                          "» no se admite: guarde el documento en " +
+                                          std::string(kAccepted)));
+    }
+    const bool twoBytes = accepted.starts_with("UTF-16");
+    if ((found.unitSize == 2) != twoBytes || (found.bom && !twoBytes && accepted != "UTF-8")) {
+        throw Error(ErrorKind::Document,
+                    fileMessage(name,
+                                "la marca de orden de bytes del documento no corresponde "
+                                "a la codificación que declara (" +
+                                    used + "): quite la marca o corrija la declaración"));
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -318,6 +420,13 @@ struct ParseState {
     bool declaresDefaults = false;
     bool tooDeep = false;
     int depth = 0;
+    // Namespace declarations in scope, by the elements open now; past the limit the parse
+    // stops at once. The handlers of the parse proper are called through these.
+    bool tooManyNamespaces = false;
+    int namespacesInScope = 0;
+    std::vector<int> namespacesOpened;
+    startElementNsSAX2Func startElement = nullptr;
+    endElementNsSAX2Func endElement = nullptr;
     std::vector<ParseError> errors;
     struct XmlScan* scan = nullptr;  // set when the document is only scanned, not built
     void* check = nullptr;           // set when a written document is read back
@@ -509,18 +618,24 @@ void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
     refuseEntity(ctx);
 }
 
-// Element nesting is counted here and stops the parse past kMaxElementDepth levels, with
-// a message of its own (libxml2's own limit, one level further, would only say "internal
-// error").
-void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                    int namespaceCount, const xmlChar** namespaces, int attributeCount,
-                    int defaultedCount, const xmlChar** attributes) {
+// Counts one more level of element nesting; past kMaxElementDepth levels it stops the parse,
+// which then ends with a message of its own (libxml2's own limit, one level further, would
+// only say "internal error"), and returns false.
+bool enterElement(void* ctx) {
     ParseState& state = stateOf(ctx);
     if (++state.depth > kMaxElementDepth) {
         state.tooDeep = true;
         xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-        return;
+        return false;
     }
+    return true;
+}
+
+// Builds the tree, with element nesting counted.
+void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                    int defaultedCount, const xmlChar** attributes) {
+    if (!enterElement(ctx)) return;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                           defaultedCount, attributes);
 }
@@ -528,6 +643,34 @@ void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
     --stateOf(ctx).depth;
     xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
+// Namespace declarations are counted here, around whichever handlers the parse uses: past
+// kMaxNamespacesInScope in scope at once the parse stops, before the names that would be
+// looked up among them.
+void onCountedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                           const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                           int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    ParseState& state = stateOf(ctx);
+    state.namespacesInScope += namespaceCount;
+    state.namespacesOpened.push_back(namespaceCount);
+    if (state.namespacesInScope > kMaxNamespacesInScope) {
+        state.tooManyNamespaces = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        return;
+    }
+    state.startElement(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                       defaultedCount, attributes);
+}
+
+void onCountedEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                         const xmlChar* uri) {
+    ParseState& state = stateOf(ctx);
+    if (!state.namespacesOpened.empty()) {
+        state.namespacesInScope -= state.namespacesOpened.back();
+        state.namespacesOpened.pop_back();
+    }
+    state.endElement(ctx, localname, prefix, uri);
 }
 
 // A scan: the parse with every check of a load, but no tree; it notes the names, namespaces
@@ -548,12 +691,8 @@ namespace {
 
 void onScanStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                         const xmlChar* uri, int, const xmlChar**, int, int, const xmlChar**) {
+    if (!enterElement(ctx)) return;
     ParseState& state = stateOf(ctx);
-    if (++state.depth > kMaxElementDepth) {
-        state.tooDeep = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-        return;
-    }
     XmlScan& scan = *state.scan;
     std::string name = fromXml(localname);
     if (prefix != nullptr) name = fromXml(prefix) + ":" + name;
@@ -700,10 +839,18 @@ void onParseError(void* ctx, xmlErrorPtr error) {
     collect(state, *error);
 }
 
+// What an XPath evaluation said: its first message, and whether memory ran out.
+struct XPathProblem {
+    std::string message;
+    bool outOfMemory = false;
+};
+
 void onXPathError(void* userData, xmlErrorPtr error) {
-    auto* message = static_cast<std::string*>(userData);
-    if (message->empty() && error != nullptr && error->message != nullptr) {
-        *message = std::string(text::trim(error->message));
+    auto* problem = static_cast<XPathProblem*>(userData);
+    if (error == nullptr) return;
+    if (error->code == XML_ERR_NO_MEMORY) problem->outOfMemory = true;
+    if (problem->message.empty() && error->message != nullptr) {
+        problem->message = std::string(text::trim(error->message));
     }
 }
 
@@ -753,14 +900,19 @@ std::optional<std::string> XmlNode::namespaceUri() const {
 }
 
 std::string XmlNode::text() const {
-    return node_ == nullptr ? std::string() : takeXml(xmlNodeGetContent(node_));
+    if (node_ == nullptr) return {};
+    // An element's content is a string even when empty: none means memory ran out.
+    xmlChar* content = xmlNodeGetContent(node_);
+    if (content == nullptr && node_->type == XML_ELEMENT_NODE) throw std::bad_alloc();
+    return takeXml(content);
 }
 
 std::optional<std::string> XmlNode::attribute(std::string_view name) const {
     if (node_ == nullptr) return std::nullopt;
     const std::string key(name);
+    if (xmlHasProp(node_, xml(key)) == nullptr) return std::nullopt;
     xmlChar* value = xmlGetProp(node_, xml(key));
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr) throw std::bad_alloc();  // there, but its copy could not be made
     return takeXml(value);
 }
 
@@ -893,9 +1045,11 @@ std::string readDocument(const std::filesystem::path& path, const std::string& s
     }
     // The size is checked before reading, and the reading stops one byte past the limit
     // all the same: the file may grow meanwhile, or not be a regular file at all.
+    std::optional<std::uint64_t> sizeBefore;
     if (std::filesystem::is_regular_file(status)) {
         const std::uint64_t size = std::filesystem::file_size(path, ec);
         if (!ec && size > limits.maxDocumentBytes) refuseSize(shown, size, limits);
+        if (!ec) sizeBefore = size;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(ErrorKind::InputOutput, fileMessage(shown, "no se puede leer"));
@@ -907,6 +1061,12 @@ std::string readDocument(const std::filesystem::path& path, const std::string& s
         if (bytes.size() > limits.maxDocumentBytes) refuseSize(shown, bytes.size(), limits);
     }
     if (!in.eof()) throw Error(ErrorKind::InputOutput, fileMessage(shown, "no se puede leer"));
+    // A file cut short (or grown) while it was read gives a document that was never on disk.
+    if (sizeBefore && *sizeBefore != bytes.size()) {
+        throw Error(ErrorKind::InputOutput,
+                    fileMessage(shown, "el documento ha cambiado mientras se leía"),
+                    "Vuelva a intentarlo cuando ningún otro programa lo esté escribiendo.");
+    }
     return bytes;
 }
 
@@ -984,6 +1144,10 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     }
     registerWindows1252();
 
+    // Whatever libxml2 has to say, from the making of the parser on, is collected here and
+    // never printed.
+    ParseState state;
+    CollectingErrors collecting(state);
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(
         xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
     if (!ctxt) throw std::bad_alloc();
@@ -993,8 +1157,6 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                       XML_PARSE_BIG_LINES);
 
-    ParseState state;
-    CollectingErrors collecting(state);
     ctxt->_private = &state;
     ctxt->sax->entityDecl = onEntityDecl;
     ctxt->sax->attributeDecl = onAttributeDecl;
@@ -1012,6 +1174,10 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
         ctxt->sax->processingInstruction = nullptr;
         ctxt->sax->reference = nullptr;
     }
+    state.startElement = ctxt->sax->startElementNs;
+    state.endElement = ctxt->sax->endElementNs;
+    ctxt->sax->startElementNs = onCountedStartElement;
+    ctxt->sax->endElementNs = onCountedEndElement;
     ctxt->sax->unparsedEntityDecl = onUnparsedEntityDecl;
     ctxt->sax->serror = onParseError;
     ctxt->sax->error = nullptr;
@@ -1020,6 +1186,14 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     ctxt->vctxt.warning = nullptr;
 
     xmlParseDocument(ctxt.get());
+    // Memory that ran out anywhere in the parse leaves a tree cut short (or none) that would
+    // pass for a document without a root or without its data.
+    if (ctxt->errNo == XML_ERR_NO_MEMORY ||
+        std::any_of(state.errors.begin(), state.errors.end(),
+                    [](const ParseError& e) { return e.code == XML_ERR_NO_MEMORY; })) {
+        throw std::bad_alloc();
+    }
+    requireParsedEncoding(ctxt.get(), encoding, name);
 
     const bool entities = state.declaresEntities ||
                           (ctxt->myDoc != nullptr && internalSubsetDeclaresEntities(ctxt->myDoc));
@@ -1033,6 +1207,13 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
                     fileMessage(name,
                                 "el documento declara valores por defecto de atributos "
                                 "(<!ATTLIST ...>), que no se admiten"));
+    }
+    if (state.tooManyNamespaces) {
+        throw Error(
+            ErrorKind::Document,
+            fileMessage(name, "el documento tiene más de " + std::to_string(kMaxNamespacesInScope) +
+                                  " declaraciones de espacios de nombres (xmlns) "
+                                  "vigentes a la vez"));
     }
     if (state.tooDeep) {
         throw Error(ErrorKind::Document,
@@ -1102,7 +1283,9 @@ XmlNode XmlDocument::firstElementInNamespace(
 
 std::vector<XmlNode> XmlDocument::selectNodes(std::string_view xpath) const {
     const std::string expression(xpath);
-    std::string problem;
+    XPathProblem problem;
+    ParseState quiet;  // nothing libxml2 says is printed
+    CollectingErrors collecting(quiet);
     std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
         xmlXPathNewContext(doc_), xmlXPathFreeContext);
     if (!context) throw std::bad_alloc();
@@ -1111,10 +1294,15 @@ std::vector<XmlNode> XmlDocument::selectNodes(std::string_view xpath) const {
 
     std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
         xmlXPathEvalExpression(xml(expression), context.get()), xmlXPathFreeObject);
+    const bool outOfMemory =
+        problem.outOfMemory ||
+        std::any_of(quiet.errors.begin(), quiet.errors.end(),
+                    [](const ParseError& e) { return e.code == XML_ERR_NO_MEMORY; });
+    if (outOfMemory) throw std::bad_alloc();
     if (!result || result->type != XPATH_NODESET) {
-        if (problem.empty()) problem = "no selecciona elementos";
+        if (problem.message.empty()) problem.message = "no selecciona elementos";
         throw Error(ErrorKind::Document,
-                    "La expresión XPath '" + expression + "' no es válida: " + problem);
+                    "La expresión XPath '" + expression + "' no es válida: " + problem.message);
     }
     std::vector<XmlNode> out;
     xmlNodeSet* nodes = result->nodesetval;
@@ -1240,12 +1428,8 @@ XmlStreamCheck::State& checkOf(void* ctx) {
 
 void onCheckStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                          const xmlChar* uri, int, const xmlChar**, int, int, const xmlChar**) {
+    if (!enterElement(ctx)) return;
     ParseState& state = stateOf(ctx);
-    if (++state.depth > kMaxElementDepth) {
-        state.tooDeep = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-        return;
-    }
     XmlStreamCheck::State& check = checkOf(ctx);
     XmlStreamFacts& facts = check.facts;
     std::string name = fromXml(localname);

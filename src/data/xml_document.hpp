@@ -9,6 +9,7 @@
 // DTDs, and refuses documents that declare entities or attribute defaults, that nest
 // elements deeper than kMaxElementDepth levels, that give an element more than
 // kMaxAttributesPerElement attributes or kMaxNamespacesPerElement namespace declarations, or
+// more than kMaxNamespacesInScope declarations in scope at once, or
 // (when loaded from a file) that are larger than the size limit. Parse errors come back as one
 // Spanish message with line and column; the parser prints nothing. Saving writes the whole document
 // in its own encoding (a UTF-16 document without a declaration stays UTF-16), atomically.
@@ -77,6 +78,9 @@ inline constexpr int kMaxAttributesPerElement = 256;
 // Most namespace declarations (xmlns, xmlns:prefix) one element may have: the declarations
 // of the enclosing elements add up, and the work on them grows with their square.
 inline constexpr int kMaxNamespacesPerElement = 64;
+// Most namespace declarations in scope at once (those of an element and of all that enclose
+// it): every prefixed name is looked up among them, so the time grows with their number.
+inline constexpr int kMaxNamespacesInScope = 128;
 
 // Limits on the documents that load() accepts.
 struct XmlLimits {

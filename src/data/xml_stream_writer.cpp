@@ -134,6 +134,8 @@ struct XmlStreamWriter::Encoder {
         while (xmlBufferLength(in) > 0) {
             const int before = xmlBufferLength(in);
             const int result = xmlCharEncOutFunc(handler, out, in);
+            // Nothing converted and no error: the output found no room to grow.
+            if (result >= 0 && xmlBufferLength(in) == before) throw std::bad_alloc();
             if (result < 0 && xmlBufferLength(in) == before) {
                 throw Error(ErrorKind::Document,
                             "No se puede escribir el documento en su codificación (" +

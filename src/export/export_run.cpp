@@ -304,14 +304,20 @@ ExportOutcome checkDocument(const std::filesystem::path& document, Findings& fin
     if (!platform::fileExists(document)) return ExportOutcome::MissingDocument;
     // Where the tables are built aside; not the document's problem when it is missing.
     const std::filesystem::path scratchParent = platform::temporaryFolder();
+    bool aside = false;  // the document is loaded: what is written now is the check's own
     try {
         const auto xml = loadSchoolDocument(document, limits);
+        aside = true;
         ScratchFolder staging(scratchParent, "check");
         ExportState state(xml, staging.path(), findings);
         runSteps(state, nullptr);
         if (workFolder != nullptr) findCodeMoves(*workFolder, staging.path(), findings);
     } catch (const Error& error) {
         if (error.kind() == ErrorKind::OutOfMemory) throw;  // not a problem of the document
+        // A temporary folder that is full, read-only or gone is the machine's problem: it
+        // ends the check alone.
+        if (aside && (error.kind() == ErrorKind::InputOutput || error.kind() == ErrorKind::InUse))
+            throw;
         // What cannot be checked past (a document that does not load, no code left, a
         // temporary table that cannot be written) ends the check as one error.
         std::string text = error.what();

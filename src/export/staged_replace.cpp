@@ -7,6 +7,7 @@
 
 #include "data/error.hpp"
 #include "data/platform_file.hpp"
+#include "data/reserved_names.hpp"
 #include "export/code_note.hpp"
 #include "export/work_folder_repair.hpp"
 
@@ -20,8 +21,8 @@ ScratchFolder::ScratchFolder(const fs::path& workFolder, std::string_view purpos
     }
     std::random_device random;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        fs::path candidate =
-            workFolder / (".transhoralis-" + std::string(purpose) + "-" + std::to_string(random()));
+        fs::path candidate = workFolder / (std::string(data::kReservedPrefix) +
+                                           std::string(purpose) + "-" + std::to_string(random()));
         if (platform::createFolder(candidate)) {
             path_ = std::move(candidate);
             return;
@@ -90,9 +91,12 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
     backup.keep();
     // Called when the plan has to go while the old tables are in place. The staging folder
     // may be removed only once the plan is gone: while the plan is there it says that the
-    // staged tables are the new ones.
+    // staged tables are the new ones. So may the backup folder: a plan whose backup is gone
+    // tells the repair that the old tables were lost with it.
+    bool planGone = false;
     auto dropPlan = [&] {
-        if (!dropJournal(workFolder)) staging.keep();
+        planGone = dropJournal(workFolder);
+        if (!planGone) staging.keep();
     };
     try {
         // The staged tables' names on disk, then the plan: a power cut from here on leaves
@@ -106,7 +110,7 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
         // The plan may have taken its name before its folder flush failed.
         dropPlan();
         held.clear();
-        platform::removeEmptyFolder(backup.path());
+        if (planGone) platform::removeEmptyFolder(backup.path());
         throw;
     }
     std::vector<Move> done;
@@ -168,7 +172,7 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
         }
         held.clear();
         // Empty now; a folder that is not empty is kept rather than emptied.
-        platform::removeEmptyFolder(backup.path());
+        if (planGone) platform::removeEmptyFolder(backup.path());
         throw;
     }
     // The new tables are in place and on disk: the export has succeeded. The old tables in

@@ -1,10 +1,12 @@
 #include "export/work_folder_repair.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "data/error.hpp"
 #include "data/platform_file.hpp"
+#include "data/reserved_names.hpp"
 #include "export/code_note.hpp"
 
 namespace thq::exporter {
@@ -12,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kOurPrefix = ".transhoralis-";
+constexpr std::string_view kOurPrefix = data::kReservedPrefix;
 constexpr std::string_view kFirstLine = "transhoralis table swap 1";
 constexpr std::string_view kLastLine = "end";
 constexpr std::uint64_t kLargestJournal = std::uint64_t{64} * 1024;
@@ -48,7 +50,8 @@ std::vector<std::string_view> lines(std::string_view text) {
 }
 
 // The plan, or nothing when the file is not one that writeJournal wrote (cut short, changed,
-// naming folders outside the work folder or tables that the export does not write).
+// naming folders outside the work folder, tables that the export does not write, or not all
+// of those it writes: a plan without one of them cannot say where that table's files are).
 std::optional<SwapPlan> parseJournal(std::string_view text) {
     const auto all = lines(text);
     if (all.size() < 4 || all.front() != kFirstLine || all.back() != kLastLine) return {};
@@ -64,7 +67,9 @@ std::optional<SwapPlan> parseJournal(std::string_view text) {
         } else if (key == "backup" && plan.backupName.empty() &&
                    isScratchFolderName(value, "backup")) {
             plan.backupName = std::string(value);
-        } else if (key == "table" && exportTableNamed(value)) {
+        } else if (key == "table" && exportTableNamed(value) &&
+                   std::find(plan.tables.begin(), plan.tables.end(), *exportTableNamed(value)) ==
+                       plan.tables.end()) {
             plan.tables.push_back(*exportTableNamed(value));
         } else if (key == "file" && value == kCodeNoteName && !plan.withNote) {
             plan.withNote = true;
@@ -72,7 +77,10 @@ std::optional<SwapPlan> parseJournal(std::string_view text) {
             return {};
         }
     }
-    if (plan.stagingName.empty() || plan.backupName.empty() || plan.tables.empty()) return {};
+    if (plan.stagingName.empty() || plan.backupName.empty() ||
+        plan.tables.size() != data::exportTables().size()) {
+        return {};
+    }
     return plan;
 }
 
@@ -171,6 +179,21 @@ private:
         bool anyStaged = false;
         for (const auto table : plan.tables) {
             anyStaged = anyStaged || platform::fileExists(data::tableFile(staging, table));
+        }
+        // The old tables come back from the backup: without it, moving the new ones out would
+        // leave the folder with fewer tables than before, or none.
+        if (anyStaged && !platform::isDirectory(backup)) {
+            throw Error(ErrorKind::InputOutput,
+                        fileMessage(shown(backup),
+                                    "falta la carpeta con las tablas anteriores de una "
+                                    "exportación interrumpida"),
+                        "Las tablas de " + shown(work_) +
+                            " pueden estar mezcladas; no se ha tocado nada. Las tablas "
+                            "anteriores estaban en esa carpeta (puede que se haya borrado, "
+                            "movido o cambiado de nombre) y las nuevas que no llegaron a su "
+                            "sitio están en " +
+                            shown(staging) + ". Ponga las tablas en orden y borre después " +
+                            shown(journalPath(work_)) + ".");
         }
         try {
             return anyStaged ? undo(plan, staging, backup) : complete(plan, staging, backup);

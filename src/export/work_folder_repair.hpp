@@ -18,12 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "data/reserved_names.hpp"
 #include "data/table_layouts.hpp"
 
 namespace thq::exporter {
 
 // The plan file's name in the work folder.
 inline constexpr std::string_view kJournalName = ".transhoralis-journal";
+static_assert(kJournalName.starts_with(data::kReservedPrefix));
 
 // A replacement as the journal records it: where the new tables wait, where the old ones go.
 struct SwapPlan {

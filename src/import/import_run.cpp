@@ -14,7 +14,9 @@
 #include "data/code_pages.hpp"
 #include "data/dbf_table.hpp"
 #include "data/error.hpp"
+#include "data/paths.hpp"
 #include "data/platform_file.hpp"
+#include "data/reserved_names.hpp"
 #include "data/table_layouts.hpp"
 #include "data/text.hpp"
 #include "data/work_folder.hpp"
@@ -135,7 +137,7 @@ void reportLessonsOfUnknownTeachers(const data::WorkTableReader<WorkTable::Soluc
         soluc.table().goTo(record);
         std::string day;
         try {
-            if (soluc.integer(data::SOLUC::DIA) == 0) continue;
+            if (hasNoDay(soluc)) continue;
         } catch (const Error& error) {
             day = " (su DIA no es un número: " + std::string(error.what()) + ")";
         }
@@ -333,8 +335,7 @@ std::uint64_t writeResult(const data::XmlOutline& document, ResultOutput& output
     std::unordered_set<std::string> teacherCodes;
     for (teacherTable.first(); !teacherTable.eof(); teacherTable.next()) {
         out.startElement("listasal", "seq", "EMP_" + std::to_string(counter++));
-        writeDataItem(out, "X_EMPLEADO", teachers.text(data::PROFT::X_EMPLEADO));
-        writeDataItem(out, "F_TOMAPOS", teachers.text(data::PROFT::F_TOMAPOS));
+        writeTeacherItems(out, teachers);
         const std::string abbreviation = teachers.text(data::PROFT::ABREV);
         const std::size_t entries = writeLessonEntries(out, tables, indexes, abbreviation, report);
         out.endElement("listasal");
@@ -498,6 +499,32 @@ std::optional<std::string> reportOverwrites(const std::filesystem::path& report,
             // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
             return shown + " es el índice de la tabla " + name;
         }
+        for (const char* extension : {".DBT", ".dbt", ".FPT", ".fpt"}) {
+            auto memo = data::tableFile(workFolder, table);
+            memo.replace_extension(extension);
+            if (sameFile(report, memo)) {
+                // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
+                return shown + " es el archivo de memos de la tabla " + name;
+            }
+        }
+    }
+    // Any table, index or memo file of the work folder, whoever it belongs to.
+    std::error_code error;
+    std::error_code folderError;
+    const auto resolved = std::filesystem::weakly_canonical(report, error);
+    const auto folder = std::filesystem::weakly_canonical(workFolder, folderError);
+    const std::string extension = text::upperAscii(data::utf8Of(resolved.extension()));
+    if (!error && !folderError && resolved.parent_path() == folder &&
+        (extension == ".DBF" || extension == ".MDX" || extension == ".DBT" ||
+         extension == ".FPT")) {
+        return shown + " es un archivo de tablas de la carpeta de trabajo";
+    }
+    // Our own names, wherever they are: the next run would take the report for a leftover of
+    // ours, or a plan.
+    if (data::isReservedName(data::utf8Of(report.filename())) ||
+        (!error && data::isReservedName(data::utf8Of(resolved.filename())))) {
+        return shown + " lleva un nombre reservado para los archivos de esta aplicación (" +
+               std::string(data::kReservedPrefix) + "...)";
     }
     return std::nullopt;
 }

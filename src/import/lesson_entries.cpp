@@ -1,5 +1,8 @@
 #include "import/lesson_entries.hpp"
 
+#include <algorithm>
+#include <string_view>
+
 #include "data/error.hpp"
 #include "data/text.hpp"
 
@@ -14,6 +17,39 @@ void writeDataItem(data::XmlStreamWriter& out, const std::string& name,
         throw error.withDetail("dato " + name + ": " +
                                text::quoted(text::cp1252ToUtf8(valueCp1252)));
     }
+}
+
+void writeTeacherItems(data::XmlStreamWriter& out,
+                       const data::WorkTableReader<data::WorkTable::Proft>& teachers) {
+    try {
+        writeDataItem(out, "X_EMPLEADO", teachers.text(data::PROFT::X_EMPLEADO));
+        writeDataItem(out, "F_TOMAPOS", teachers.text(data::PROFT::F_TOMAPOS));
+    } catch (const Error& error) {
+        const std::string place = "profesor del registro " +
+                                  std::to_string(teachers.table().currentRecordNumber() + 1) +
+                                  " de PROFT";
+        throw error.withDetail(error.detail().empty() ? place : place + ", " + error.detail());
+    }
+}
+
+namespace {
+
+// A number's text as the table reader gives it ("2", "-1", "2.5", "3.0000"): true when it
+// has no fraction. Empty is 0.
+bool isWholeNumber(std::string_view number) {
+    if (!number.empty() && number.front() == '-') number.remove_prefix(1);
+    const auto point = number.find('.');
+    const std::string_view whole = number.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+    return std::all_of(whole.begin(), whole.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
+}
+
+}  // namespace
+
+bool hasNoDay(const data::WorkTableReader<data::WorkTable::Soluc>& soluc) {
+    return soluc.integer(data::SOLUC::DIA) == 0 && isWholeNumber(soluc.text(data::SOLUC::DIA));
 }
 
 namespace {
@@ -55,6 +91,9 @@ public:
     // `code` is what was looked up; a blank one is a lesson without it, not a miss.
     void miss(const std::string& code, const std::string& what) const {
         if (text::isBlank(code)) return;
+        note(what);
+    }
+    void note(const std::string& what) const {
         report_.add(Severity::Warning, "SOLUC", lesson_.recordNumber + 1, what, "registro");
     }
 
@@ -115,7 +154,14 @@ ResolvedLesson resolve(const ImportTables& tables, const LookupIndexes& indexes,
     lesson.dayText = soluc.text(SOLUC::DIA);
     lesson.hour = soluc.integer(SOLUC::HORA);
     const std::string slotKey = lesson.dayText + std::to_string(lesson.hour);
-    if (lookUp(tables.diashorast, indexes.slotByKey, slotKey)) {
+    // A day or hour with a fraction names no slot: rounded, it would place the lesson in one
+    // the timetable never gave it.
+    const std::string hourText = soluc.text(SOLUC::HORA);
+    if (!isWholeNumber(lesson.dayText) || !isWholeNumber(hourText)) {
+        const bool day = !isWholeNumber(lesson.dayText);
+        reporter.note((day ? "el día " : "la hora ") + quotedText(day ? lesson.dayText : hourText) +
+                      " no es un número entero: N_DIASEMANA y X_TRAMO quedan vacíos");
+    } else if (lookUp(tables.diashorast, indexes.slotByKey, slotKey)) {
         resolved.weekday = tables.diashorast.text(DIASHORAST::DIA);
         resolved.slotCode = tables.diashorast.text(DIASHORAST::CODDIHO);
     } else {
@@ -154,7 +200,7 @@ std::size_t writeLessonEntries(data::XmlStreamWriter& out, const ImportTables& t
             tables.soluc.table().goTo(record);
             // The day decides first; a lesson without a day is not scheduled, and nothing
             // else of its record is read.
-            if (tables.soluc.integer(data::SOLUC::DIA) == 0) continue;
+            if (hasNoDay(tables.soluc)) continue;
             out.startElement("listasal", "seq", "TRAMO_" + std::to_string(counter++));
             resolved = resolve(tables, indexes, lesson, MissReporter(report, lesson));
             writeDataItem(out, "X_ACTIVIDAD", resolved.activity);

@@ -15,6 +15,15 @@ namespace thq::importer {
 void writeDataItem(data::XmlStreamWriter& out, const std::string& name,
                    const std::string& valueCp1252);
 
+// Writes the current PROFT record's X_EMPLEADO and F_TOMAPOS items. A value XML cannot carry
+// throws naming the teacher's record and the item.
+void writeTeacherItems(data::XmlStreamWriter& out,
+                       const data::WorkTableReader<data::WorkTable::Proft>& teachers);
+
+// True when the current SOLUC record has no day (an empty DIA, or 0): the lesson is not
+// scheduled. A day that is not a whole number (0.4) is a day, and a wrong one.
+bool hasNoDay(const data::WorkTableReader<data::WorkTable::Soluc>& soluc);
+
 // Writes one lesson entry TRAMO_1, TRAMO_2... per lesson of the teacher whose day is not 0,
 // with the six data items translated back from the short codes. Of a SOLUC record whose day
 // is 0 nothing but the day is read. Returns the number of entries written. Every lookup that

@@ -90,12 +90,20 @@ TEST_F(School, AnEmptyFolderOrReportNameIsAUsageError) {
         {"import", "--report", "", document_.string()},
         {"check", "-w", "", document_.string()},
         {"dump", "--work-folder=", "PROFT"},
+        // An empty HTEMP, too (set below): the default folder, $HOME/HTEMP, is this school's
+        // work folder here.
+        {"export", document_.string()},
+        {"import", document_.string()},
+        {"check", document_.string()},
+        {"dump", "PROFT"},
     };
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0] + " " + args[1]);
-        const auto run = transhoralis(args, env);
+        const auto run = args.size() > 2
+                             ? transhoralis(args, env)
+                             : inShell("HTEMP= HOME='" + dir_.path().string() + "' \"$@\"", args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("está vacío"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("está vac"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(snapshotFolder(dir_.path()), before);
     }
@@ -107,6 +115,10 @@ TEST_F(School, AReportNeverOverwritesWhatTheImportReadsOrWrites) {
     fs::create_directory(dir_ / "otra");
     fs::create_symlink(document_, dir_ / "enlace.xml");
     fs::create_hard_link(work_ / "PROFT.DBF", dir_ / "profesores.dbf");
+    writeFile(work_ / "SOLUC.DBT", "the timetable program's memos");
+    fs::create_symlink(work_ / "SOLUC.DBT", dir_ / "memos.dbt");
+    writeFile(dir_ / "otra" / ".transhoralis-viejo", "ours");
+    fs::create_symlink(dir_ / "otra" / ".transhoralis-viejo", dir_ / "a-lo-nuestro.txt");
     const Snapshot before = snapshotFolder(dir_.path());
     struct Case {
         fs::path report;
@@ -122,6 +134,16 @@ TEST_F(School, AReportNeverOverwritesWhatTheImportReadsOrWrites) {
         {work_ / "SOLUC.DBF", "es la tabla SOLUC"},
         {work_ / "SOLUC.MDX", "es el índice de la tabla SOLUC"},
         {work_ / "ASIGT.MDX", "es el índice de la tabla ASIGT"},  // not there: still refused
+        {work_ / "SOLUC.DBT", "es el archivo de memos de la tabla SOLUC"},
+        {work_ / "PROFT.fpt", "es el archivo de memos de la tabla PROFT"},
+        {dir_ / "memos.dbt", "es el archivo de memos de la tabla SOLUC"},
+        {work_ / "OTRA.DBT", "es un archivo de tablas de la carpeta de trabajo"},
+        {work_ / "Otra.dbf", "es un archivo de tablas de la carpeta de trabajo"},
+        // Names of ours, in any folder, by any path: the next run would take them for its own.
+        {work_ / ".transhoralis-journal", "lleva un nombre reservado"},
+        {dir_ / ".transhoralis-0123456789.tmp", "lleva un nombre reservado"},
+        {dir_ / "otra" / ".transhoralis-informe", "lleva un nombre reservado"},
+        {dir_ / "a-lo-nuestro.txt", "lleva un nombre reservado"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.report.string());
@@ -172,8 +194,8 @@ TEST_F(School, AFullDiskOnTheOutputIsAFailure) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         const auto run = inShell(toFullDisk, args);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "transhoralis: no se puede escribir la salida: " +
-                               std::string(std::strerror(ENOSPC)) + ".\n");
+        EXPECT_EQ(run.err,
+                  "transhoralis: no se puede escribir la salida: no queda espacio en el disco.\n");
     }
 }
 
@@ -251,6 +273,41 @@ TEST_F(School, ValuesFromADocumentCannotForgeOrClearTheCheckOutput) {
                   " no es un valor entero válido\r\nAVISO,MATERIAS,1,valor 4: " + value +
                   " tiene caracteres que Windows-1252 no tiene y se guarda como " + stored +
                   "\r\n");
+}
+
+// dump writes a table's texts as CSV with their control characters escaped as messages show
+// them, so nothing in a table reaches the terminal raw and a record is one line; a double
+// quote alone is enough to quote the field. A table named by a path outside the work folder,
+// with any ending, is shown the same way.
+TEST_F(School, DumpShowsEveryValueOnItsLineAndEscaped) {
+    struct Case {
+        const char* kind;
+        std::string stored;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a terminal escape", "\x1b[2J", "\\x1B[2J"},
+        {"a line end", "Ana\r\nX", "Ana\\r\\nX"},
+        {"a double quote, no comma", "Ana \"A\"", "\"Ana \"\"A\"\"\""},
+        {"a comma", "Ana,B", "\"Ana,B\""},
+    };
+    const fs::path elsewhere = dir_ / "otra" / "profesores.tabla";
+    fs::create_directory(dir_ / "otra");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        putInFirstRecord(work_ / "PROFT.DBF", "NOMBRE", c.stored);
+        fs::copy_file(work_ / "PROFT.DBF", elsewhere, fs::copy_options::overwrite_existing);
+        for (const std::string& table : {std::string("PROFT"), elsewhere.string()}) {
+            const auto run = transhoralis({"dump", "-w", work_.string(), table});
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            const auto lineEnd = run.out.find("\r\n");
+            ASSERT_NE(lineEnd, std::string::npos);
+            const std::string firstRecord =
+                run.out.substr(lineEnd + 2, run.out.find("\r\n", lineEnd + 2) - lineEnd - 2);
+            EXPECT_NE(firstRecord.find("," + c.shown + ","), std::string::npos) << firstRecord;
+            EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+        }
+    }
 }
 
 TEST_F(School, AValueFromATableReachesTheTerminalEscaped) {

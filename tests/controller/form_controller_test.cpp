@@ -250,12 +250,17 @@ TEST(FormController, WhatARunSaysIsShownWithItsFinalMessage) {
     // An export interrupted after its plan was written: the repair undoes it and says so; a
     // file of someone else's in the backup folder is reported and left.
     const auto interrupted = [](const std::filesystem::path& work) {
-        const std::string plan =
+        const std::vector<std::string> tables = {"ASIGNOMT", "ASIGNOMT2", "PROFT", "AULAT",
+                                                 "CURSOST",  "GRUPOST",   "ASIGT", "DIASHORAST"};
+        std::string plan =
             "transhoralis table swap 1\nstaging .transhoralis-export-123\nbackup "
-            ".transhoralis-backup-456\ntable PROFT\nend\n";
-        thq::test::writeFile(work / ".transhoralis-journal", plan);
+            ".transhoralis-backup-456\n";
         std::filesystem::create_directories(work / ".transhoralis-export-123");
-        thq::test::writeFile(work / ".transhoralis-export-123" / "PROFT.DBF", "new");
+        for (const auto& table : tables) {
+            plan += "table " + table + "\n";
+            thq::test::writeFile(work / ".transhoralis-export-123" / (table + ".DBF"), "new");
+        }
+        thq::test::writeFile(work / ".transhoralis-journal", plan + "end\n");
         std::filesystem::create_directories(work / ".transhoralis-backup-456");
         thq::test::writeFile(work / ".transhoralis-backup-456" / "LEEME.TXT", "mine");
     };

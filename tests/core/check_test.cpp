@@ -1,8 +1,11 @@
 // `check` and the import report: every problem named with its place, nothing written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "data/error.hpp"
 #include "data/findings.hpp"
+#include "data/platform_file.hpp"
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
 
@@ -157,6 +160,25 @@ TEST(Check, ReportsEverythingTheExportStopsAt) {
     EXPECT_EQ(summaryLine(findings),
               "3 errores, " + std::to_string(lines.size() - errors) + " avisos");
 }
+
+#ifdef TH_FAULT_INJECTION
+// A temporary folder that fails (a full disk) is the machine's problem, not an error of the
+// document: the check ends with that error alone and lists nothing.
+TEST(Check, AFailingTemporaryFolderEndsTheCheckAlone) {
+    TempDir dir;
+    writeFile(dir / "doc.xml", schoolXml({{"PROFESORES", {{"1", "a", "Uno", "UNO"}}}}));
+    for (const std::size_t call : {1u, 2u, 6u}) {  // the folder, then writes of its tables
+        SCOPED_TRACE(call);
+        Findings findings;
+        platform::testing::failNthCall(call, ENOSPC);
+        const std::string error =
+            errorOf([&] { exporter::checkDocument(dir / "doc.xml", findings); });
+        platform::testing::resetFaults();
+        EXPECT_NE(error.find("no queda espacio en el disco"), std::string::npos) << error;
+        EXPECT_TRUE(findings.empty());
+    }
+}
+#endif
 
 TEST(Check, ADocumentThatDoesNotLoadIsOneError) {
     const auto lines = checkLines("<SERVICIO><SALIDAS>");

@@ -109,8 +109,11 @@ protected:
                 std::string line = teacher;
                 for (const auto& item : entry.childElements("salida")) {
                     const auto name = item.attribute("dato").value_or("");
-                    if (name == "X_MATERIAOMC" || name == "X_UNIDAD" || name == "X_DEPCENTRO")
-                        line += " " + item.text();
+                    if (name == "X_MATERIAOMC" || name == "X_UNIDAD" || name == "X_DEPCENTRO") {
+                        // Appended in place: GCC 12's -Wrestrict misreads " " + text.
+                        line += ' ';
+                        line += item.text();
+                    }
                 }
                 all.insert(line);
             }

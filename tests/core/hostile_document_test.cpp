@@ -1,15 +1,24 @@
 // Hostile documents given to the export and the import: the run ends with the refusal and
 // nothing is written, neither in the work folder nor beside the document.
 #include <gtest/gtest.h>
+#include <libxml/xmlmemory.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "data/dbf_table.hpp"
 #include "data/error.hpp"
+#include "data/platform_file.hpp"
 #include "data/table_layouts.hpp"
 #include "data/xml_document.hpp"
+#include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
 #include "test_support.hpp"
@@ -135,7 +144,8 @@ TEST(HostileSolution, FoundInputsEndInAReadableResultOrAnErrorWithoutResult) {
     }
 }
 
-// A table text that XML cannot carry stops the import saying which lesson and item hold it.
+// A table text that XML cannot carry stops the import saying which table, record and item
+// hold it.
 TEST(HostileSolution, AControlCharacterIsPlaced) {
     TempDir dir;
     const fs::path work = dir / "HTEMP";
@@ -143,16 +153,195 @@ TEST(HostileSolution, AControlCharacterIsPlaced) {
     const fs::path document = dir / "escuela.xml";
     fs::copy_file(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml", document);
     ASSERT_EQ(exporter::runExport(document, work), exporter::ExportOutcome::Completed);
-    fs::copy_file(
-        sourceDir() / "fuzz" / "corpus" / "fuzz_import_soluc" / "control_character_in_text.dbf",
-        data::tableFile(work, WorkTable::Soluc), fs::copy_options::overwrite_existing);
-    try {
-        importer::runImport(document, work);
-        ADD_FAILURE() << "a control character reached the result";
-    } catch (const Error& error) {
-        EXPECT_NE(error.detail().find("de SOLUC, dato X_ACTIVIDAD: '"), std::string::npos)
-            << error.detail();
-        EXPECT_EQ(error.detail().rfind("lección del registro ", 0), 0u) << error.detail();
+    const fs::path soluc = data::tableFile(work, WorkTable::Soluc);
+    const fs::path teachers = data::tableFile(work, WorkTable::Proft);
+    const std::string teachersIntact = readFile(teachers);
+    struct Case {
+        const char* where;
+        std::function<void()> put;
+        std::string place;  // how the detail starts
+        std::string item;
+    };
+    const std::vector<Case> cases = {
+        {"a lesson's activity",
+         [&] {
+             fs::copy_file(sourceDir() / "fuzz" / "corpus" / "fuzz_import_soluc" /
+                               "control_character_in_text.dbf",
+                           soluc, fs::copy_options::overwrite_existing);
+         },
+         "lección del registro ", "de SOLUC, dato X_ACTIVIDAD: '"},
+        {"a teacher's employee code",
+         [&] {
+             demo::writeDemoSolution(work);
+             writeFile(teachers, teachersIntact);
+             putInFirstRecord(teachers, "X_EMPLEADO", "E\x1b[2J");
+         },
+         "profesor del registro 1 de PROFT", ", dato X_EMPLEADO: 'E\\x1B[2J'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        c.put();
+        try {
+            importer::runImport(document, work);
+            ADD_FAILURE() << "a control character reached the result";
+        } catch (const Error& error) {
+            EXPECT_NE(error.detail().find(c.item), std::string::npos) << error.detail();
+            EXPECT_EQ(error.detail().rfind(c.place, 0), 0u) << error.detail();
+        }
+        EXPECT_FALSE(fs::exists(importer::resultPathFor(document)));
+    }
+}
+
+// Documents the import cannot use are refused for what they are, whatever else they hold.
+TEST(HostileDocument, TheImportNamesWhatIsWrongWithTheDocument) {
+    TempDir dir;
+    const fs::path work = dir / "HTEMP";
+    fs::create_directories(work);
+    ASSERT_EQ(exporter::runExport(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml", work),
+              exporter::ExportOutcome::Completed);
+    demo::writeDemoSolution(work);
+    struct Case {
+        const char* kind;
+        fs::path document;
+        std::string bytes;  // written to `document` when not empty
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"an empty root", dir / "vacio.xml", "<SERVICIO/>",
+         "el elemento raíz <SERVICIO> no tiene elemento <SALIDAS>"},
+        {"a root without SALIDAS", dir / "sin.xml", "<SERVICIO><OTRO/></SERVICIO>",
+         "el elemento raíz <SERVICIO> no tiene elemento <SALIDAS>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        if (!c.bytes.empty()) writeFile(c.document, c.bytes);
+        EXPECT_EQ(errorOf([&] { importer::runImport(c.document, work); }),
+                  platform::displayPath(c.document) + ": " + c.refusal);
+        EXPECT_FALSE(fs::exists(importer::resultPathFor(c.document)));
+    }
+}
+
+// libxml2's allocations fail from the n-th one on while this lives: a machine whose memory
+// has run out. (Memory that C++ allocates fails as std::bad_alloc, tested elsewhere.) What
+// libxml2 allocated meanwhile and never freed (it loses a few blocks on some of these paths)
+// is freed when this ends, so that the leak check sees only this program's own leaks.
+class LibraryMemoryRunsOut {
+public:
+    explicit LibraryMemoryRunsOut(std::size_t allocations) {
+        xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+        left() = allocations;
+        live().clear();
+        xmlMemSetup(release, allocate, reallocate, duplicate);
+    }
+    ~LibraryMemoryRunsOut() {
+        xmlMemSetup(free_, malloc_, realloc_, strdup_);
+        for (void* memory : live()) std::free(memory);
+        live().clear();
+    }
+    LibraryMemoryRunsOut(const LibraryMemoryRunsOut&) = delete;
+    LibraryMemoryRunsOut& operator=(const LibraryMemoryRunsOut&) = delete;
+
+    // Allocations not yet made of those allowed.
+    static std::size_t& left() {
+        static std::size_t allowed = 0;
+        return allowed;
+    }
+
+private:
+    static std::set<void*>& live() {
+        static std::set<void*> blocks;
+        return blocks;
+    }
+    static bool take() {
+        if (left() == 0) return false;
+        --left();
+        return true;
+    }
+    static void* track(void* memory) {
+        if (memory != nullptr) live().insert(memory);
+        return memory;
+    }
+    static void release(void* memory) {
+        live().erase(memory);
+        std::free(memory);
+    }
+    static void* allocate(std::size_t size) { return take() ? track(std::malloc(size)) : nullptr; }
+    static void* reallocate(void* memory, std::size_t size) {
+        if (!take()) return nullptr;
+        // A block from before stays untracked: it belongs to whatever made it.
+        const bool ours = memory == nullptr || live().erase(memory) > 0;
+        void* moved = std::realloc(memory, size);
+        if (moved == nullptr && ours && memory != nullptr) live().insert(memory);
+        return ours ? track(moved) : moved;
+    }
+    static char* duplicate(const char* text) {
+        return take() ? static_cast<char*>(track(::strdup(text))) : nullptr;
+    }
+
+    xmlFreeFunc free_ = nullptr;
+    xmlMallocFunc malloc_ = nullptr;
+    xmlReallocFunc realloc_ = nullptr;
+    xmlStrdupFunc strdup_ = nullptr;
+};
+
+// Wherever memory runs out while a document is read or a result composed, the run says so in
+// Spanish and nothing of the library reaches the user: never a document "without a root" or
+// "that cannot be copied", and no result.
+TEST(HostileDocument, MemoryRunningOutSaysSo) {
+    TempDir dir;
+    const fs::path work = dir / "HTEMP";
+    fs::create_directories(work);
+    const fs::path document = dir / "escuela.xml";
+    fs::copy_file(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml", document);
+    ASSERT_EQ(exporter::runExport(document, work), exporter::ExportOutcome::Completed);
+    demo::writeDemoSolution(work);
+    const auto tables = snapshotFolder(work);
+    const fs::path result = importer::resultPathFor(document);
+    // How many allocations reading the document takes, and a whole run.
+    const auto allocationsOf = [](const std::function<void()>& action) {
+        LibraryMemoryRunsOut plenty(SIZE_MAX);
+        action();
+        return SIZE_MAX - LibraryMemoryRunsOut::left();
+    };
+    const std::size_t reading = allocationsOf([&] { data::XmlDocument::load(document); });
+    struct Run {
+        const char* command;
+        std::function<void()> run;
+        bool readingOnly;  // memory runs out only while the document is read
+    };
+    // (The export's XPath queries are left out: libxml2 2.9 itself frees a block twice when
+    // an allocation fails in some of them.)
+    const std::vector<Run> runs = {
+        {"export", [&] { exporter::runExport(document, work); }, true},
+        {"import", [&] { importer::runImport(document, work); }, false},
+    };
+    for (const auto& run : runs) {
+        const std::size_t needed = run.readingOnly ? reading : allocationsOf(run.run);
+        ASSERT_GT(needed, 0u);
+        std::vector<std::size_t> points;
+        for (std::size_t n = 0; n < needed; n += std::max<std::size_t>(1, needed / 60)) {
+            points.push_back(n);
+        }
+        points.push_back(needed - 1);
+        for (const std::size_t n : points) {
+            SCOPED_TRACE(std::string(run.command) + " with " + std::to_string(n) + " of " +
+                         std::to_string(needed) + " allocations");
+            fs::remove(result);
+            testing::internal::CaptureStderr();
+            std::string error;
+            {
+                LibraryMemoryRunsOut scarce(n);
+                error = errorOf(run.run);
+            }
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            // (An allocation the library can do without changes nothing: the run completes
+            // with the same tables.)
+            if (!error.empty()) {
+                EXPECT_EQ(error.rfind("No hay memoria suficiente para ", 0), 0u) << error;
+                EXPECT_FALSE(fs::exists(result));
+            }
+            EXPECT_EQ(snapshotFolder(work), tables);
+        }
     }
 }
 

@@ -27,11 +27,13 @@ TEST(ImportReport, NamesEveryLookupThatFoundNothingAndEveryLostLesson) {
     tables.asigt = {{{"CASIG", "MAT"}, {"CGRUP", "1A"}, {"CLAVE", "M1"}}};
     tables.diashorast = {{{"DIHO", "11"}, {"DIA", "1"}, {"CODDIHO", "T1"}}};
     tables.soluc = {
-        lesson("ANA", "MAT", "1A", "AU1", "DOCE", "1", "1"),   // 1: everything found
-        lesson("ANA", "FIS", "9Z", "AU9", "XXXX", "2", "7"),   // 2: nothing found
-        lesson("ANA", "MAT", "1A", "", "", "1", "1"),          // 3: no room, no task: not misses
-        lesson("PEPE", "MAT", "1A", "AU1", "DOCE", "1", "1"),  // 4: a teacher PROFT lacks
-        lesson("PEPE", "MAT", "1A", "AU1", "DOCE", "0", "1"),  // 5: no day: in no result anyway
+        lesson("ANA", "MAT", "1A", "AU1", "DOCE", "1", "1"),    // 1: everything found
+        lesson("ANA", "FIS", "9Z", "AU9", "XXXX", "2", "7"),    // 2: nothing found
+        lesson("ANA", "MAT", "1A", "", "", "1", "1"),           // 3: no room, no task: not misses
+        lesson("PEPE", "MAT", "1A", "AU1", "DOCE", "1", "1"),   // 4: a teacher PROFT lacks
+        lesson("PEPE", "MAT", "1A", "AU1", "DOCE", "0", "1"),   // 5: no day: in no result anyway
+        lesson("ANA", "MAT", "1A", "AU1", "DOCE", "1", "1.5"),  // 6: placed in no slot
+        lesson("ANA", "MAT", "1A", "AU1", "DOCE", "0.4", "1"),  // 7: a day, and a wrong one
     };
     writeWorkTables(work, tables);
     Findings report;
@@ -51,6 +53,10 @@ TEST(ImportReport, NamesEveryLookupThatFoundNothingAndEveryLostLesson) {
             "N_DIASEMANA y "
             "X_TRAMO quedan vacíos",
             "AVISO SOLUC registro 2: el aula 'AU9' no está en AULAT: X_DEPCENTRO queda vacío",
+            "AVISO SOLUC registro 6: la hora '1.5' no es un número entero: N_DIASEMANA y X_TRAMO "
+            "quedan vacíos",
+            "AVISO SOLUC registro 7: el día '0.4' no es un número entero: N_DIASEMANA y X_TRAMO "
+            "quedan vacíos",
             "NOTA PROFT registro 2: el profesor 'LUIS' no tiene lecciones",
             "AVISO SOLUC registro 4: el profesor 'PEPE' no está en PROFT: la lección no aparece en "
             "el "
@@ -58,7 +64,7 @@ TEST(ImportReport, NamesEveryLookupThatFoundNothingAndEveryLostLesson) {
         }));
 
     // Without a report the run is the same and says nothing.
-    EXPECT_EQ(importer::runImport(dir / "doc.xml", work).lessons, 3u);
+    EXPECT_EQ(importer::runImport(dir / "doc.xml", work).lessons, 5u);
 }
 
 // What the tables' files say: records past SOLUC's count (read as the header declares, said

@@ -291,7 +291,9 @@ const std::vector<LessonCase>& lessonCases() {
                     lesson("ANA", "MAT", "G1", "A1", "DOC", "0.5", "2"),
                     lesson("ANA", "MAT", "G1", "A2", "DOC", "2", "1"),
                     lesson("BEN", "MAT", "G1", "A1", "DOC", "0", "1")}},
-         {"E1/F1: TRAMO_1(156|1|S1|R1|M1|U1) TRAMO_2(156|2|S1|R2|M1|U1)", "E2/F2:"}},
+         // A day of 0.5 is not "no day": a wrong day, placed in no slot (and reported).
+         {"E1/F1: TRAMO_1(156|1|S1|R1|M1|U1) TRAMO_2(156|||R1|M1|U1) TRAMO_3(156|2|S1|R2|M1|U1)",
+          "E2/F2:"}},
         {"NumberingRestartsPerTeacherInRecordOrder",
          {.soluc = {lesson("BEN", "MAT", "G1", "A1", "DOC", "2", "1"),
                     lesson("ANA", "MAT", "G1", "A1", "DOC", "1", "2"),
@@ -350,13 +352,15 @@ const std::vector<LessonCase>& lessonCases() {
                     lesson("ANA", "MAT", "G1", "A1", "DOC", "11", "2")},
           .diashorast = {{{"DIHO", "112"}, {"CODDIHO", "SX"}, {"DIA", "11"}, {"HORA", "2"}}}},
          {"E1/F1: TRAMO_1(156|1|S12|R1|M1|U1) TRAMO_2(156|1|S12|R1|M1|U1)", "E2/F2:"}},
-        {"SlotKeyUsesTheDaysTextAndTheRoundedHour",
+        // Rounded, a fraction would place the lesson in a slot the timetable never gave it.
+        {"ADayOrHourWithAFractionPlacesTheLessonInNoSlot",
          {.soluc = {lesson("ANA", "MAT", "G1", "A1", "DOC", "2.5", "1"),
                     lesson("ANA", "MAT", "G1", "A1", "DOC", "1", "2.5"),
-                    lesson("ANA", "MAT", "G1", "A1", "DOC", "1", "1.5")},
+                    lesson("ANA", "MAT", "G1", "A1", "DOC", "1", "1.5"),
+                    lesson("ANA", "MAT", "G1", "A1", "DOC", "0.4", "1")},
           .diashorast = {{{"DIHO", "2.51"}, {"CODDIHO", "SF"}, {"DIA", "F"}}}},
-         {"E1/F1: TRAMO_1(156|F|SF|R1|M1|U1) TRAMO_2(156|1|S2|R1|M1|U1) "
-          "TRAMO_3(156|1|S2|R1|M1|U1)",
+         {"E1/F1: TRAMO_1(156|||R1|M1|U1) TRAMO_2(156|||R1|M1|U1) TRAMO_3(156|||R1|M1|U1) "
+          "TRAMO_4(156|||R1|M1|U1)",
           "E2/F2:"}},
         {"UnresolvedValuesAreEmptyNotThePreviousLessons",
          {.soluc = {lesson("ANA", "MAT", "G1", "A1", "DOC", "1", "1"),

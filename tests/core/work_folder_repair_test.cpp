@@ -26,7 +26,10 @@ using Snapshot = std::map<std::string, std::string>;
 constexpr const char* kStaging = ".transhoralis-export-123";
 constexpr const char* kBackup = ".transhoralis-backup-456";
 
-std::string plan(const std::vector<std::string>& tables) {
+const std::vector<std::string> kEight = {"ASIGNOMT", "ASIGNOMT2", "PROFT", "AULAT",
+                                         "CURSOST",  "GRUPOST",   "ASIGT", "DIASHORAST"};
+
+std::string plan(const std::vector<std::string>& tables = kEight) {
     std::string text = "transhoralis table swap 1\nstaging " + std::string(kStaging) + "\nbackup " +
                        std::string(kBackup) + "\n";
     for (const auto& table : tables) text += "table " + table + "\n";
@@ -83,7 +86,7 @@ TEST(WorkFolderRepair, RemovesOnlyWhatItCanExplainAndReportsTheRest) {
          {}},
         {"a plan whose swap was undone, with a foreign file in its backup",
          [&](const fs::path& w) {
-             writeFile(w / ".transhoralis-journal", plan({"PROFT"}));
+             writeFile(w / ".transhoralis-journal", plan());
              writeFile(folder(w, kStaging) / "PROFT.DBF", "new");
              writeFile(folder(w, kBackup) / "LEEME.TXT", "mine");
          },
@@ -116,16 +119,39 @@ TEST(WorkFolderRepair, APlanItCannotFollowStopsTheRunAndNothingIsTouched) {
         const char* what;
         std::string journal;
         std::string problem;
+        std::function<void(const fs::path&)> change = [](const fs::path&) {};
     };
+    std::vector<std::string> seven = kEight;
+    seven.pop_back();
+    std::vector<std::string> twice = seven;
+    twice.push_back("PROFT");
+    std::vector<std::string> nine = kEight;
+    nine.push_back("SOLUC");
     const std::vector<Case> cases = {
-        {"cut short", plan({"PROFT", "AULAT"}).substr(0, 60), "está dañado"},
+        {"cut short", plan().substr(0, 60), "está dañado"},
         {"a folder outside the work folder",
          "transhoralis table swap 1\nstaging ../fuera\nbackup .transhoralis-backup-1\n"
          "table PROFT\nend\n",
          "está dañado"},
-        {"a table the export does not write", plan({"SOLUC"}), "está dañado"},
+        {"a table the export does not write", plan(nine), "está dañado"},
+        // Whatever the plan leaves out, the repair could not say where it belongs.
+        {"a table left out", plan(seven), "está dañado"},
+        {"a table named twice instead of another", plan(twice), "está dañado"},
         // Every new table had been moved in, but one of them is gone since.
-        {"a new table missing", plan({"PROFT", "AULAT"}), "falta la tabla nueva"},
+        {"a new table missing", plan(), "falta la tabla nueva"},
+        // New tables still waiting, but the old ones are nowhere to be moved back from.
+        {"the backup folder removed", plan(), "falta la carpeta con las tablas anteriores",
+         [](const fs::path& w) {
+             fs::remove_all(w / kBackup);
+             fs::create_directory(w / kStaging);
+             writeFile(w / kStaging / "AULAT.DBF", "new");
+         }},
+        {"the backup folder renamed", plan(), "falta la carpeta con las tablas anteriores",
+         [](const fs::path& w) {
+             fs::rename(w / kBackup, w / "viejas");
+             fs::create_directory(w / kStaging);
+             writeFile(w / kStaging / "AULAT.DBF", "new");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,6 +162,7 @@ TEST(WorkFolderRepair, APlanItCannotFollowStopsTheRunAndNothingIsTouched) {
         writeFile(work / "PROFT.DBF", "new");
         writeFile(work / kBackup / "PROFT.DBF", "old");
         writeFile(work / kBackup / "AULAT.DBF", "old");
+        c.change(work);
         const Snapshot before = snapshotFolder(work);
         std::optional<Error> error;
         try {
@@ -155,6 +182,41 @@ TEST(WorkFolderRepair, APlanItCannotFollowStopsTheRunAndNothingIsTouched) {
     }
 }
 
+// What the notice says is what the folder holds afterwards, read back from the disk.
+TEST(WorkFolderRepair, TheFolderHoldsWhatTheNoticeSays) {
+    struct Case {
+        const char* what;
+        std::size_t movedIn;  // new tables that had taken their place when the run was killed
+        std::string notice;
+        std::string content;  // of every table afterwards
+    };
+    const std::vector<Case> cases = {
+        {"killed before the first new table came in", 0, "vuelve a tener las tablas anteriores",
+         "old"},
+        {"killed after three new tables came in", 3, "vuelve a tener las tablas anteriores", "old"},
+        {"killed after the last new table came in", 8, "la carpeta tiene las tablas nuevas", "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path work = dir / "HTEMP";
+        fs::create_directories(work / kStaging);
+        fs::create_directories(work / kBackup);
+        for (std::size_t i = 0; i < kEight.size(); ++i) {
+            const std::string file = kEight[i] + ".DBF";
+            writeFile(work / kBackup / file, "old");
+            writeFile((i < c.movedIn ? work : work / kStaging) / file, "new");
+        }
+        writeFile(work / ".transhoralis-journal", plan());
+        const auto notices = exporter::repairWorkFolder(work);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(c.notice), std::string::npos) << notices[0];
+        Snapshot expected;
+        for (const auto& table : kEight) expected[table + ".DBF"] = c.content;
+        EXPECT_EQ(snapshotFolder(work), expected);
+    }
+}
+
 TEST(WorkFolderRepair, WhileAnExportRunsItsLeftoversAreItsOwn) {
     TempDir dir;
     const fs::path work = dir / "HTEMP";
@@ -165,7 +227,7 @@ TEST(WorkFolderRepair, WhileAnExportRunsItsLeftoversAreItsOwn) {
     EXPECT_TRUE(exporter::repairWorkFolder(work).empty());
     EXPECT_EQ(snapshotFolder(work), building);
     // Once it is replacing the tables, a run that would read them stops instead.
-    writeFile(work / ".transhoralis-journal", plan({"PROFT"}));
+    writeFile(work / ".transhoralis-journal", plan());
     const std::string error = errorOf([&] { exporter::repairWorkFolder(work); });
     EXPECT_NE(error.find("una exportación está sustituyendo ahora las tablas"), std::string::npos)
         << error;

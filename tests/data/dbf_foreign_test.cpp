@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,9 +174,17 @@ TEST(DbfCodePage, FiltersCompareTheConvertedTextsAndWritesUseTheTablesPage) {
         table.setText("PROF", "\xD1\x80\xF3");
         table.setNumber("DIA", 4);
         table.post();
+        // A text that fills its field exactly keeps every character, and the next field.
+        table.append();
+        table.setText("PROF",
+                      "\xD1"
+                      "A\xD1"
+                      "A");
+        table.setNumber("DIA", 5);
+        table.post();
         table.close();
     }
-    EXPECT_EQ(readWithPython(file), "NUÑE|1\nNUNE|2\nMUÑO|3\nÑ?ó|4\n");
+    EXPECT_EQ(readWithPython(file), "NUÑE|1\nNUNE|2\nMUÑO|3\nÑ?ó|4\nÑAÑA|5\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -248,6 +257,38 @@ TEST(DbfTypes, DbaseMemosInTheTablesCodePage) {
     table.first();
     EXPECT_EQ(errorOf([&] { table.text("NOTA"); }),
               file.string() + ": falta el archivo de memos notas.dbt");
+    table.close();
+
+    // Something of the memo's name that is not a file is named as such, never read.
+    struct Impostor {
+        const char* what;
+        std::function<bool(const fs::path&)> make;  // false: the system has none
+        std::string problem;
+    };
+    const std::string special =
+        "no es un archivo normal (es una tubería, un dispositivo o un socket)";
+    const std::vector<Impostor> impostors = {
+        {"a folder", [](const fs::path& p) { return fs::create_directory(p); },
+         "no es un archivo normal: es una carpeta"},
+        {"a pipe", [](const fs::path& p) { return test::makeNamedPipe(p); }, special},
+        {"a link to a device",
+         [](const fs::path& p) {
+             if (!fs::exists("/dev/zero")) return false;
+             fs::create_symlink("/dev/zero", p);
+             return true;
+         },
+         special},
+    };
+    for (const auto& impostor : impostors) {
+        SCOPED_TRACE(impostor.what);
+        fs::remove_all(dir / "notas.dbt");
+        if (!impostor.make(dir / "notas.dbt")) continue;
+        table.open();
+        table.first();
+        EXPECT_EQ(errorOf([&] { table.text("NOTA"); }),
+                  file.string() + ": el archivo de memos notas.dbt " + impostor.problem);
+        table.close();
+    }
 }
 
 TEST(DbfTypes, Dbase4MemoBlocksCarryTheirLength) {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/error.hpp"
@@ -21,6 +23,22 @@ using test::readFile;
 using test::snapshotFolder;
 using test::TempDir;
 using test::writeFile;
+
+// The C library's error numbers (the output of a command, say) read as Spanish words on every
+// platform, from the same table as the file adapter's own; a rare one keeps its number.
+TEST(PlatformFile, LibraryErrorNumbersInSpanish) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {ENOSPC, "no queda espacio en el disco"},
+        {EACCES, "permiso denegado"},
+        {EROFS, "el sistema de archivos es de solo lectura"},
+        {EFBIG, "el archivo es demasiado grande"},
+        {EIO, "error de entrada/salida"},
+        {ENAMETOOLONG, "el nombre es demasiado largo"},
+        {EMFILE, "hay demasiados archivos abiertos"},
+    };
+    for (const auto& [error, words] : cases) EXPECT_EQ(errnoText(error), words) << error;
+    EXPECT_NE(errnoText(ECHILD).find("(error " + std::to_string(ECHILD) + ")"), std::string::npos);
+}
 
 TEST(PlatformFile, PositionedReadsAndWrites) {
     TempDir dir;

@@ -135,6 +135,79 @@ TEST(XmlEncodings, OthersAreRefusedNamingThem) {
     }
 }
 
+// The declaration as XML defines it (any white space around "=", either quote, any length),
+// every name of an accepted encoding, and a byte-order mark against the declaration: each
+// document reads with the right text or is refused; none is read in the wrong encoding.
+TEST(XmlEncodings, EveryDeclarationReadsRightOrIsRefused) {
+    const std::string pad(600, ' ');
+    const auto declared = [](const std::string& inside) {
+        return "<?xml version=\"1.0\"" + inside +
+               "?>\n<r>Pe\xF1"
+               "a</r>\n";
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string outcome;  // the root's text, or "!" and the start of the refusal
+    };
+    const std::string refusedLatin2 = "!la codificación «ISO-8859-2» no se admite";
+    const std::vector<Case> cases = {
+        // Spacing and quotes.
+        {"tabs around =", declared(" encoding\t=\t\"ISO-8859-1\""), "Peña"},
+        {"line ends around =", declared("\r\nencoding\n=\r\n'ISO-8859-1'"), "Peña"},
+        {"tabs around =, refused", declared(" encoding\t=\t\"ISO-8859-2\""), refusedLatin2},
+        {"line ends around =, refused", declared("\nencoding\r\n=\n'ISO-8859-2'"), refusedLatin2},
+        {"a long declaration", declared(pad + "encoding=\"ISO-8859-1\"" + pad), "Peña"},
+        {"a long declaration, refused", declared(pad + "encoding=\"ISO-8859-2\""), refusedLatin2},
+        {"a long declaration, KOI8-R", declared(pad + "encoding='KOI8-R'"),
+         "!la codificación «KOI8-R» no se admite"},
+        {"a long declaration, CP850", declared(pad + "encoding='CP850'"),
+         "!la codificación «CP850» no se admite"},
+        {"a long declaration, Shift_JIS", declared(pad + "encoding='Shift_JIS'"),
+         "!la codificación «Shift_JIS» no se admite"},
+        {"a long declaration, UTF-7", declared(pad + "encoding='UTF-7'"),
+         "!la codificación «UTF-7» no se admite"},
+        // Names and spellings of the accepted ones, in any letter case.
+        {"latin1", declared(" encoding='latin1'"), "Peña"},
+        {"l1", declared(" encoding='l1'"), "Peña"},
+        {"ISO_8859-1", declared(" encoding='ISO_8859-1'"), "Peña"},
+        {"CP819", declared(" encoding='CP819'"), "Peña"},
+        {"IBM819", declared(" encoding='ibm819'"), "Peña"},
+        {"latin-1", declared(" encoding='latin-1'"), "Peña"},
+        {"ISO8859-1", declared(" encoding='ISO8859-1'"), "Peña"},
+        {"ISO-LATIN-1", declared(" encoding='iso-latin-1'"), "Peña"},
+        {"latin9", "<?xml version='1.0' encoding='latin9'?><r>\xA4</r>", "€"},
+        {"ISO_8859-15", "<?xml version='1.0' encoding='ISO_8859-15'?><r>\xA4</r>", "€"},
+        {"ANSI_X3.4-1968", "<?xml version='1.0' encoding='ANSI_X3.4-1968'?><r>Pena</r>", "Pena"},
+        {"ansi_x3.4-1968 with a byte above 0x7F", declared(" encoding='ansi_x3.4-1968'"),
+         "!el documento declara encoding=\"ansi_x3.4-1968\" pero tiene el byte 0xF1"},
+        // Byte-order marks, agreeing and contradicting.
+        {"UTF-8 mark, a long UTF-8 declaration",
+         "\xEF\xBB\xBF<?xml version='1.0'" + pad + "encoding='UTF-8'?><r>Peña</r>", "Peña"},
+        {"UTF-8 mark, a long Latin-1 declaration",
+         "\xEF\xBB\xBF" + declared(pad + "encoding=\"ISO-8859-1\""),
+         "!el documento empieza con la marca de UTF-8 pero declara encoding=\"ISO-8859-1\""},
+        {"UTF-16 mark, a long UTF-16 declaration",
+         utf16("<?xml version='1.0'" + pad + "encoding='utf-16'?><r>Peña</r>", true), "Peña"},
+        {"UTF-16 mark, a long Latin-1 declaration",
+         utf16("<?xml version='1.0'" + pad + "encoding='ISO-8859-1'?><r>Peña</r>", false),
+         "!el documento está escrito en UTF-16 pero declara encoding=\"ISO-8859-1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.outcome.starts_with("!")) {
+            const std::string message = errorOf([&] { XmlDocument::parse(c.bytes, "doc.xml"); });
+            EXPECT_EQ(message.rfind("doc.xml: " + c.outcome.substr(1), 0), 0u) << message;
+            continue;
+        }
+        const XmlDocument doc = XmlDocument::parse(c.bytes, "doc.xml");
+        EXPECT_EQ(doc.documentElement().text(), c.outcome);
+        // Saved in the declared encoding, whatever name it goes by, it reads the same again.
+        EXPECT_EQ(XmlDocument::parse(doc.serialize(), "doc.xml").documentElement().text(),
+                  c.outcome);
+    }
+}
+
 // Every byte of Windows-1252 reads as the character Windows gives it (the five undefined
 // ones as the C1 controls of the same number) and is written back as the same byte; a
 // character the code page lacks is written as a character reference, in text and attributes.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,9 @@ const std::string kEntityRefused =
 const std::string kTooManyAttributes = "un elemento del documento tiene más de 256 atributos";
 const std::string kTooManyNamespaces =
     "un elemento del documento declara más de 64 espacios de nombres (xmlns)";
+const std::string kTooManyInScope =
+    "el documento tiene más de 128 declaraciones de espacios de nombres (xmlns) vigentes a la "
+    "vez";
 const std::string kDefaultsRefused =
     "el documento declara valores por defecto de atributos (<!ATTLIST ...>), que no se admiten";
 
@@ -197,6 +201,15 @@ std::string nestedNamespaces(int depth, int count) {
     return open + repeated("</e>", depth);
 }
 
+// Namespaces declared on `depth` nested levels, `count` on each (within the limit of one
+// element), and under them `elements` elements named with one of the prefixes: each name is
+// looked up among all the declarations in scope.
+std::string prefixedUnderNamespaces(int depth, int count, int elements) {
+    const std::string nestedOnly = nestedNamespaces(depth, count);
+    const std::string open = nestedOnly.substr(0, nestedOnly.size() - 4 * depth);
+    return open + repeated("<p2:x/>", elements) + repeated("</e>", depth);
+}
+
 // Attributes whose names only look like namespace declarations.
 std::string lookalikeAttributes(int count) {
     std::string s;
@@ -271,6 +284,7 @@ TEST(XmlHostile, EveryKindIsRefusedOrDefusedWithinBoundedMemory) {
         std::string refusal;  // the expected message after "<file>: "; empty: it loads
         std::string loadsAs;  // the document as it serialises, when it loads
         XmlLimits limits{};
+        double maxSeconds = 0;  // when not 0, the most the load may take
     };
     const std::vector<Case> cases = {
         {"billion laughs in text", laughsSubset(false) + "<r>&l10;</r>", kEntityRefused, ""},
@@ -292,6 +306,9 @@ TEST(XmlHostile, EveryKindIsRefusedOrDefusedWithinBoundedMemory) {
         {"attribute defaults", attributeDefaults(20000), kDefaultsRefused, ""},
         // Each element saved is compared with all the declarations in scope.
         {"namespaces declared on every level", nestedNamespaces(250, 250), kTooManyNamespaces, ""},
+        {"namespaces within each element's limit over many prefixed names",
+         prefixedUnderNamespaces(250, kMaxNamespacesPerElement, 300000), kTooManyInScope, "",
+         XmlLimits{}, 1.0},
         {"oversize document", documentOfSize(2 * kMegabyte),
          "el documento ocupa 2 MB, más que el límite de 1 MB (opción --max-document-size)", "",
          XmlLimits{kMegabyte}},
@@ -300,7 +317,12 @@ TEST(XmlHostile, EveryKindIsRefusedOrDefusedWithinBoundedMemory) {
         SCOPED_TRACE(c.kind);
         const fs::path file = dir / "hostil.xml";
         writeFile(file, c.document);
+        const auto start = std::chrono::steady_clock::now();
         const ChildReport report = loadInBoundedChild(file, c.limits);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (c.maxSeconds > 0) {
+            EXPECT_LT(took.count(), c.maxSeconds);
+        }
         ASSERT_TRUE(report.exitedNormally) << "signal " << report.signal;
         ASSERT_EQ(report.exitCode, 0) << "3: an exception other than thq::Error";
         if (c.refusal.empty()) {
@@ -317,6 +339,20 @@ TEST(XmlHostile, EveryKindIsRefusedOrDefusedWithinBoundedMemory) {
         EXPECT_LT(report.peakGrowthKb, kMaxGrowthKb);
     }
     EXPECT_FALSE(listener.wasContacted());
+}
+
+// A file that does not hold the bytes its size says (cut short or grown while it is read, as
+// the files of /proc always are) gives a document that was never on disk: it is refused.
+TEST(XmlHostile, ADocumentThatChangesWhileItIsReadIsRefused) {
+    const fs::path changing = "/proc/self/status";
+    if (!fs::is_regular_file(changing)) GTEST_SKIP() << "no /proc";
+    std::string error;
+    try {
+        XmlDocument::load(changing);
+    } catch (const Error& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, changing.string() + ": el documento ha cambiado mientras se leía");
 }
 
 TEST(XmlHostile, AHugeFileIsRefusedWithoutReadingIt) {
@@ -364,7 +400,18 @@ TEST(XmlHostile, LimitsHoldExactlyAtTheirBoundaries) {
          kTooManyAttributes},
         {"<r><!--" + std::string(1000, '=') + "-->" + repeated("x=y ", 1000) + "</r>",
          64 * kMegabyte, ""},
-        {nestedNamespaces(kMaxElementDepth, kMaxNamespacesPerElement), 64 * kMegabyte, ""},
+        // In scope at once: those of an element and of the elements around it; a closed
+        // element gives its declarations back.
+        {nestedNamespaces(2, kMaxNamespacesPerElement), 64 * kMegabyte, ""},
+        {nestedNamespaces(3, kMaxNamespacesPerElement), 64 * kMegabyte, kTooManyInScope},
+        {"<r>" + repeated(nestedNamespaces(2, kMaxNamespacesPerElement), 100) + "</r>",
+         64 * kMegabyte, ""},
+        {"<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+         "xsi:noNamespaceSchemaLocation='servicio.xsd'>" +
+             repeated("<a xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:nil='true'/>",
+                      1000) +
+             "</r>",
+         64 * kMegabyte, ""},
         {"<r>" + nestedNamespaces(2, kMaxNamespacesPerElement + 1) + "</r>", 64 * kMegabyte,
          kTooManyNamespaces},
         {utf16le(nestedNamespaces(1, kMaxNamespacesPerElement + 1)), 64 * kMegabyte,
