@@ -2,8 +2,8 @@
 # Builds the Debian package (scripts/package-deb.sh) and tries it: with TH_DEB_INSTALL=1 (CI,
 # as root) it installs it with apt, as a user would, and removes it at the end; otherwise it
 # asks apt whether its dependencies can be met and unpacks it into a temporary folder. Then
-# the installed transhoralis tells its version, exports the installed sample and imports a
-# demo timetable, the manual page opens, and the desktop entry finds its icon.
+# the installed window starts, transhoralis tells its version, exports the installed sample
+# and imports a demo timetable, the manual page opens, and the desktop entry finds its icon.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TH_DEB_BUILD_DIR:-$root/build-deb}"
@@ -37,6 +37,10 @@ fi
 
 bin="$prefix/usr/bin"
 [ -x "$bin/TransHoralisQuelva" ] || fail "falta la ventana en usr/bin"
+# The window starts (off screen) and waits for its user: still running after a few seconds.
+status=0
+QT_QPA_PLATFORM=offscreen timeout 5 "$bin/TransHoralisQuelva" >/dev/null 2>"$tmp/err" || status=$?
+[ "$status" -eq 124 ] || { cat "$tmp/err" >&2; fail "la ventana no arranca (salida $status)"; }
 [ "$("$bin/transhoralis" --version)" = "transhoralis (TransHoralisQuelva) $version" ] ||
   fail "transhoralis --version no dice $version"
 
@@ -59,4 +63,4 @@ for size in 16x16 32x32 48x48 256x256 scalable; do
   ls "$prefix/usr/share/icons/hicolor/$size/apps/$icon".* >/dev/null 2>&1 ||
     fail "falta el icono $size de $icon"
 done
-echo "== El paquete funciona: versión, exportación, importación, manual, entrada de escritorio"
+echo "== El paquete funciona: ventana, versión, exportación, importación, manual, entrada de escritorio"
