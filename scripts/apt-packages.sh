@@ -15,8 +15,13 @@ th_install_packages() {
   fi
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  local log="${TH_INSTALL_LOG:-${TMPDIR:-/tmp}/transhoralis-paquetes-$name.log}"
-  : >"$log"
+  # A fresh file of its own (mktemp), never one someone else could have put in /tmp first.
+  local log="${TH_INSTALL_LOG:-}"
+  if [ -z "$log" ]; then
+    log="$(mktemp "${TMPDIR:-/tmp}/transhoralis-paquetes-$name.XXXXXX")"
+  else
+    : >"$log"
+  fi
   echo "== Paquetes de Debian ($name): registro en $log"
   echo "   Actualizando la lista de paquetes (apt-get update)"
   if ! $sudo apt-get update >>"$log" 2>&1; then
