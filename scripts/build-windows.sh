@@ -10,6 +10,8 @@
 #   TH_WINDOWS_DEPS_DIR=... scripts/build-windows.sh  # libxml2 and GoogleTest built elsewhere
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=apt-packages.sh
+source "$root/scripts/apt-packages.sh"
 build="${TH_WINDOWS_BUILD_DIR:-$root/build-windows}"
 deps="${TH_WINDOWS_DEPS_DIR:-$build/deps}"
 prefix="$deps/prefix"
@@ -23,14 +25,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 packages=(cmake ninja-build pkg-config dpkg-dev googletest
           mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64
           xvfb xdotool zip fonts-wine fonts-liberation)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+th_install_packages windows "${packages[@]}"
 
 # Source packages come from the same archives as the machine's binary packages: a deb-src
 # entry is derived from each of its own apt sources.

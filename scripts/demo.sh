@@ -4,8 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTH_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j2
+# The compiler's progress goes to a log; a failed build shows its end.
+mkdir -p build
+log=build/demo-build.log
+echo "== Compilación en build/ (registro en $log)"
+if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTH_BUILD_TESTS=OFF &&
+  cmake --build build -j2; } >"$log" 2>&1; then
+  echo "Error: la compilación ha fallado. Últimas líneas de $log:" >&2
+  tail -n 30 "$log" >&2
+  exit 1
+fi
 bin=build/bin
 work=demo/HTEMP
 mkdir -p "$work"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests, the fuzzers and the demo need.
+# Installs the Debian packages that the build, the tests, the fuzzers and the demo need: one line
+# per step, apt-get's own output in a log (its path is printed).
 set -euo pipefail
+# shellcheck source=apt-packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/apt-packages.sh"
 packages=(
   build-essential cmake ninja-build pkg-config
   libxml2-dev libxml2-utils
@@ -9,15 +12,4 @@ packages=(
   qt6-base-dev qt6-translations-l10n xvfb x11-utils xdotool
   clang libclang-rt-14-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "Dependencias ya instaladas."
-  exit 0
-fi
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+th_install_packages compilacion "${packages[@]}"

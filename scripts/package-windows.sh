@@ -26,6 +26,31 @@ for program in "${programs[@]}"; do
   done < <(x86_64-w64-mingw32-objdump -p "$build/bin/$program" | sed -n 's/^[[:space:]]*DLL Name: //p')
 done
 
+# Every program carries the version of CMakeLists.txt and its manifest; the window its icon.
+# windres reads the resources back from the program itself.
+resource_missing() {
+  echo "package-windows.sh: $1 no lleva $2" >&2
+  exit 1
+}
+for program in "${programs[@]}"; do
+  resources="$(x86_64-w64-mingw32-windres -J coff -O rc -i "$build/bin/$program")"
+  grep -qF "VALUE \"FileVersion\", \"$version\"" <<<"$resources" ||
+    resource_missing "$program" "la versión $version"
+  grep -qF "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" ||
+    resource_missing "$program" "la versión de producto $version"
+  grep -qF "VALUE \"FileDescription\"" <<<"$resources" || resource_missing "$program" "descripción"
+  grep -qF 'supportedOS Id=""{35138b9a-5d96-4fbd-8e2d-a2440225f93a}""' <<<"$resources" ||
+    resource_missing "$program" "un manifiesto para Windows 7 a 11"
+  grep -qF 'supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""' <<<"$resources" ||
+    resource_missing "$program" "un manifiesto para Windows 10 y 11"
+done
+gui_resources="$(x86_64-w64-mingw32-windres -J coff -O rc -i "$build/bin/TransHoralisQuelva.exe")"
+grep -q "RT_GROUP_ICON" <<<"$gui_resources" || resource_missing TransHoralisQuelva.exe "icono"
+grep -qF 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' <<<"$gui_resources" ||
+  resource_missing TransHoralisQuelva.exe "los controles comunes 6"
+grep -qF '<longPathAware' <<<"$(x86_64-w64-mingw32-windres -J coff -O rc -i "$build/bin/transhoralis.exe")" ||
+  resource_missing transhoralis.exe "longPathAware"
+
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/$name"

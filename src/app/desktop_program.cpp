@@ -1,6 +1,7 @@
 #include "app/desktop_program.hpp"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 
 #include "app/dialogs.hpp"
@@ -29,6 +30,10 @@ int runDesktopProgram(int argc, char* argv[], const ProgramStandIns& standIns) {
     help::installHelpRouting(*helpSystem, helpBackend);
     helpSystem->setApplicationHelpFile(kHelpFile);
     QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    // Installed, the window takes its icon from the desktop's icon theme and names its desktop
+    // entry, so the title bar and the task bar show the menu's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("transhoralisquelva"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("transhoralisquelva")));
 
     const std::unique_ptr<MessagePresenter> messages = makeMessagePresenter();
     const std::filesystem::path workFolder = thq::data::resolveWorkFolder(std::nullopt);

@@ -12,10 +12,7 @@
 #include <QThread>
 
 #include "app/dialogs.hpp"
-
-#ifndef TH_APP_VERSION
-#define TH_APP_VERSION "1.0.0"
-#endif
+#include "th_version.hpp"
 
 namespace thq::app {
 namespace {
@@ -154,7 +151,7 @@ void TMForm::buildLayout() {
         makeButton(lowerPanel, "Button1", QStringLiteral("F1 Ayuda"), QRect(512, 56, 75, 25));
 
     auto* version =
-        new QLabel(QStringLiteral("TransHoralisQuelva versión " TH_APP_VERSION), lowerPanel);
+        new QLabel(QStringLiteral("TransHoralisQuelva versión " TH_VERSION), lowerPanel);
     version->setObjectName(QStringLiteral("Label1"));
     version->setTextFormat(Qt::PlainText);
     QFont versionFont = font();

@@ -20,6 +20,7 @@
 #include "export/export_run.hpp"
 #include "export/work_folder_repair.hpp"
 #include "import/import_run.hpp"
+#include "th_version.hpp"
 
 namespace thq::cli {
 namespace {
@@ -279,7 +280,7 @@ std::string usageText() {
            "      códigos de las tablas de CARPETA que una exportación cambiaría.\n"
            "  transhoralis dump [-w CARPETA | --work-folder CARPETA] TABLA\n"
            "      Muestra una tabla de trabajo (PROFT, ASIGT...) o un archivo .DBF como CSV.\n"
-           "  transhoralis --help\n"
+           "  transhoralis --help | --version\n"
            "\n"
            "Carpeta de trabajo: la opción -w; si falta, la variable de entorno HTEMP; si falta,\n"
            "$HOME/HTEMP (C:\\HTEMP en Windows).\n"
@@ -309,6 +310,10 @@ int outputFailed(std::ostream& err, int error) {
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         out << usageText();
+        return kCompleted;
+    }
+    if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
+        out << "transhoralis (TransHoralisQuelva) " TH_VERSION "\n";
         return kCompleted;
     }
     try {

@@ -916,6 +916,15 @@ std::optional<std::string> XmlNode::attribute(std::string_view name) const {
     return takeXml(value);
 }
 
+std::optional<std::string> XmlNode::attributeInNoNamespace(std::string_view name) const {
+    if (node_ == nullptr) return std::nullopt;
+    const std::string key(name);
+    if (xmlHasNsProp(node_, xml(key), nullptr) == nullptr) return std::nullopt;
+    xmlChar* value = xmlGetNoNsProp(node_, xml(key));
+    if (value == nullptr) throw std::bad_alloc();  // there, but its copy could not be made
+    return takeXml(value);
+}
+
 std::vector<XmlNode> XmlNode::childElements(std::string_view name) const {
     std::vector<XmlNode> out;
     if (node_ == nullptr) return out;
@@ -1522,6 +1531,13 @@ XmlStreamFacts XmlStreamCheck::finish() {
     {
         CollectingErrors collecting(state.parse);
         xmlParseChunk(state.ctxt.get(), nullptr, 0, 1);
+    }
+    // Memory that ran out stops the parser where it stands, without making the document
+    // ill-formed: what it saw would pass for a document cut short.
+    if (state.ctxt->errNo == XML_ERR_NO_MEMORY ||
+        std::any_of(state.parse.errors.begin(), state.parse.errors.end(),
+                    [](const ParseError& e) { return e.code == XML_ERR_NO_MEMORY; })) {
+        throw std::bad_alloc();
     }
     const bool conversionFailed =
         std::any_of(state.parse.errors.begin(), state.parse.errors.end(),

@@ -52,6 +52,8 @@ public:
     std::string text() const;
     // The attribute's value, or nothing when the element lacks it.
     std::optional<std::string> attribute(std::string_view name) const;
+    // The attribute's value when the element has it in no namespace (as XPath's @name).
+    std::optional<std::string> attributeInNoNamespace(std::string_view name) const;
     // Child elements with this exact name, in document order (the relative pattern "name").
     std::vector<XmlNode> childElements(std::string_view name) const;
     // The first child element with this name (selectSingleNode of a relative name).

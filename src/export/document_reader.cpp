@@ -1,5 +1,7 @@
 #include "export/document_reader.hpp"
 
+#include <algorithm>
+
 #include "data/text.hpp"
 
 namespace thq::exporter {
@@ -54,12 +56,28 @@ std::string SectionRow::textOf(const data::XmlNode& value, const std::string& wh
 
 std::vector<SectionRow> readSection(const data::XmlDocument& document, Section section,
                                     Diagnostics& diagnostics) {
-    const std::string pattern =
-        "/SERVICIO/SALIDAS/listasal[@seq=\"" + std::string(sectionName(section)) + "\"]/listasal";
+    // The rows of /SERVICIO/SALIDAS/listasal[@seq="NAME"]/listasal in document order, found by
+    // walking the tree: the names in no namespace, as the path would match them.
+    const auto children = [](const data::XmlNode& parent, std::string_view name) {
+        std::vector<data::XmlNode> found = parent.childElements(name);
+        found.erase(std::remove_if(
+                        found.begin(), found.end(),
+                        [](const data::XmlNode& node) { return node.namespaceUri().has_value(); }),
+                    found.end());
+        return found;
+    };
     std::vector<SectionRow> rows;
+    const data::XmlNode root = document.documentElement();
+    if (!root || root.name() != "SERVICIO" || root.namespaceUri()) return rows;
+    const std::string_view wanted = sectionName(section);
     std::size_t number = 0;
-    for (const auto& node : document.selectNodes(pattern))
-        rows.emplace_back(section, node, ++number, diagnostics);
+    for (const auto& outputs : children(root, "SALIDAS")) {
+        for (const auto& part : children(outputs, "listasal")) {
+            if (part.attributeInNoNamespace("seq") != wanted) continue;
+            for (const auto& node : children(part, "listasal"))
+                rows.emplace_back(section, node, ++number, diagnostics);
+        }
+    }
     return rows;
 }
 

@@ -95,15 +95,14 @@ void InputGuards::checkTeachers(const fs::path& document, const data::XmlLimits&
     }
     if (inProft.empty()) return;
     std::set<std::string> inDocument;
-    {
-        const auto xml = namingMemoryUse("leer el documento " + platform::displayPath(document),
-                                         [&] { return data::XmlDocument::load(document, limits); });
+    namingMemoryUse("leer el documento " + platform::displayPath(document), [&] {
+        const auto xml = data::XmlDocument::load(document, limits);
         NoDiagnostics quiet;
         for (const auto& row : exporter::readSection(xml, exporter::Section::Profesores, quiet)) {
             if (!row.hasEnoughValues()) continue;
             inDocument.insert(asStored(row.value(0), data::PROFT::X_EMPLEADO.width));
         }
-    }
+    });
     // A document without teachers says nothing about the tables.
     if (inDocument.empty()) return;
     const auto shared = static_cast<std::size_t>(

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "test_support.hpp"
 
@@ -40,6 +41,20 @@ TEST(Cli, UsageAndExitCodes) {
         EXPECT_EQ(missing.exitCode, 3);
         EXPECT_EQ(missing.err, "No existe archivo\n");
         EXPECT_EQ(missing.out, "");
+    }
+}
+
+// The version comes from project() in CMakeLists.txt, the place a release changes it.
+TEST(Cli, VersionIsTheProjectsVersion) {
+    const std::string lists = readFile(sourceDir() / "CMakeLists.txt");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(lists, match,
+                                  std::regex(R"(project\(TransHoralisQuelva VERSION ([0-9.]+))")));
+    for (const char* option : {"--version", "-V"}) {
+        const auto result = transhoralis({option});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "transhoralis (TransHoralisQuelva) " + match[1].str() + "\n");
+        EXPECT_EQ(result.err, "");
     }
 }
 

@@ -276,6 +276,7 @@ struct LessonCase {
     WorkTables tables;  // SOLUC, and extra records behind the school's
     std::vector<std::string> expected;
 };
+void PrintTo(const LessonCase& c, std::ostream* out) { *out << c.name; }
 
 // Entries render as seq(X_ACTIVIDAD|N_DIASEMANA|X_TRAMO|X_DEPCENTRO|X_MATERIAOMC|X_UNIDAD).
 const std::vector<LessonCase>& lessonCases() {
@@ -319,7 +320,7 @@ const std::vector<LessonCase>& lessonCases() {
          {"E1/F1: TRAMO_1(156|1|S1|R1|L1|U1) TRAMO_2(156|1|S1|R1|L2|U2) "
           "TRAMO_3(156|1|S1|R1||U2)",
           "E2/F2:"}},
-        {"BlankMarkGivesAnEmptySubjectAndTheFirstRecordDecides",
+        {"BlankMarkEmptySubjectFirstRecordDecides",
          {.soluc = {lesson("ANA", "TUT", "G1", "A1", "DOC", "1", "1"),
                     lesson("ANA", "HIS", "G1", "A1", "DOC", "1", "1"),
                     lesson("ANA", "GEO", "G1", "A1", "DOC", "1", "1"),
@@ -385,7 +386,7 @@ const std::vector<LessonCase>& lessonCases() {
           .diashorast = {{{"DIHO", "11"}, {"CODDIHO", "DUP"}, {"DIA", "9"}}},
           .asigt = {{{"CASIG", "MAT"}, {"CGRUP", "G1"}, {"CLAVE", "DUP"}}}},
          {"E1/F1: TRAMO_1(156|1|S1|R1|M1|U1)", "E2/F2:"}},
-        {"TeachersSharingAnAbbreviationBothGetItsLessons",
+        {"SharedAbbreviationGivesBothTeachersLessons",
          {.soluc = {lesson("ANA", "MAT", "G1", "A1", "DOC", "1", "1")},
           .proft = {{{"ABREV", "ANA"}, {"X_EMPLEADO", "E3"}, {"F_TOMAPOS", "F3"}}}},
          {"E1/F1: TRAMO_1(156|1|S1|R1|M1|U1)", "E2/F2:", "E3/F3: TRAMO_1(156|1|S1|R1|M1|U1)"}},
@@ -397,10 +398,9 @@ const std::vector<LessonCase>& lessonCases() {
     return cases;
 }
 
-class ImportLessonEntriesTest : public ImportRunTest,
-                                public ::testing::WithParamInterface<LessonCase> {};
+class LessonEntries : public ImportRunTest, public ::testing::WithParamInterface<LessonCase> {};
 
-TEST_P(ImportLessonEntriesTest, ResolvesTheLessonsOfEachTeacher) {
+TEST_P(LessonEntries, Resolve) {
     const auto& param = GetParam();
     const auto outcome = run(schoolWith(param.tables), kMinimalDocument);
     ASSERT_EQ(outcome.outcome, ImportOutcome::Completed);
@@ -409,7 +409,7 @@ TEST_P(ImportLessonEntriesTest, ResolvesTheLessonsOfEachTeacher) {
     EXPECT_EQ(outcome.lessons, doc.selectNodes("//listasal[starts-with(@seq,'TRAMO_')]").size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Import, ImportLessonEntriesTest, ::testing::ValuesIn(lessonCases()),
+INSTANTIATE_TEST_SUITE_P(Import, LessonEntries, ::testing::ValuesIn(lessonCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -574,6 +574,7 @@ struct EncodingCase {
     std::string pena;          // "Peña" as the result's bytes
     std::string euro;          // "€ 1" as the result's bytes
 };
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.name; }
 
 class ImportEncodingTest : public ImportRunTest,
                            public ::testing::WithParamInterface<EncodingCase> {};
@@ -635,6 +636,7 @@ struct CopyCase {
     bool bigEndian;
     std::string bom;
 };
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
 
 // ASCII text in the code units of the case (the documents below are ASCII but for one text).
 std::string encodeAscii(const CopyCase& c, const std::string& ascii) {
@@ -649,7 +651,7 @@ std::string encodeAscii(const CopyCase& c, const std::string& ascii) {
 class ImportCopyThroughTest : public ImportRunTest,
                               public ::testing::WithParamInterface<CopyCase> {};
 
-TEST_P(ImportCopyThroughTest, KeepsTheDocumentsOwnBytesAroundTheNewSalidas) {
+TEST_P(ImportCopyThroughTest, KeepsBytesAroundSalidas) {
     const auto& c = GetParam();
     const std::string before =
         "<?xml version='1.0' encoding='" + c.declared + "'?>\r\n<!-- antes -->\r\n" +

@@ -216,7 +216,7 @@ sys.stdout.buffer.write(('%s|last=%s|salidas=%d|notes=%d|notes-ok=%s|%s' % (
     ','.join(blocks))).encode('utf-8'))
 )PY";
 
-class ResultIntegrityTest : public ::testing::TestWithParam<SizeCase> {
+class ResultIntegrity : public ::testing::TestWithParam<SizeCase> {
 protected:
     fs::path work() const { return dir_ / "htemp"; }
     fs::path document() const { return dir_ / "horario.xml"; }
@@ -235,7 +235,7 @@ protected:
     TempDir dir_;
 };
 
-TEST_P(ResultIntegrityTest, KeepsEveryByteOutsideSalidasAndReadsBack) {
+TEST_P(ResultIntegrity, KeepsBytesReadsBack) {
     const SizeCase& c = GetParam();
     const Pieces p = documentFor(c);
     writeFile(document(), p.before + p.salidas + p.between + p.after);
@@ -263,7 +263,7 @@ TEST_P(ResultIntegrityTest, KeepsEveryByteOutsideSalidasAndReadsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Import, ResultIntegrityTest, ::testing::ValuesIn(sizeCases()),
+INSTANTIATE_TEST_SUITE_P(Import, ResultIntegrity, ::testing::ValuesIn(sizeCases()),
                          [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------

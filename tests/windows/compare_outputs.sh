@@ -3,7 +3,8 @@
 # compares what they write byte for byte: the eight tables, the demo SOLUC, the result
 # document, the import's report, `dump` of every table and `check`'s findings. A document
 # that fails must fail alike (same exit code, same messages). Also runs the Windows programs
-# in a work folder and on a document named outside the ANSI code page.
+# in a work folder and on a document named outside the ANSI code page, and compares the two
+# programs' --version with the version of CMakeLists.txt.
 #   compare_outputs.sh LINUX_BIN WINDOWS_BIN [COUNT]
 set -euo pipefail
 linux="$1"
@@ -86,6 +87,17 @@ if wine "$windows/transhoralis.exe" export -w "Z:$unicode/HTEMP" "Z:$unicode/que
 else
   fail "carpeta y documento con nombres fuera del código ANSI"
   cat "$scratch/u.log" >&2
+fi
+
+# Both programs tell the same version, the one of CMakeLists.txt.
+version="$(sed -n 's/^project(TransHoralisQuelva VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+linux_version="$("$linux/transhoralis" --version 2>&1 || true)"
+windows_version="$(wine "$windows/transhoralis.exe" --version 2>&1 | tr -d '\r' || true)"
+if [ "$linux_version" = "transhoralis (TransHoralisQuelva) $version" ] &&
+   [ "$windows_version" = "$linux_version" ]; then
+  echo "versión $version en los dos: bien"
+else
+  fail "versión: '$linux_version' en Linux, '$windows_version' en Windows, $version en CMakeLists.txt"
 fi
 
 if [ "$failures" -ne 0 ]; then

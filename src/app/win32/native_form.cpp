@@ -10,10 +10,7 @@
 #include "app/win32/wide_text.hpp"
 #include "data/error.hpp"
 #include "data/text.hpp"
-
-#ifndef TH_APP_VERSION
-#define TH_APP_VERSION "1.0.0"
-#endif
+#include "th_version.hpp"
 
 namespace thq::app::win32 {
 namespace {
@@ -157,6 +154,14 @@ bool isOwnButton(HWND window, HWND candidate) {
            buttonWithId(GetDlgCtrlID(candidate)) != nullptr;
 }
 
+HICON loadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+    constexpr WORD kProgramIcon = 1;  // the ICON resource's identifier
+    auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+                                               GetSystemMetrics(widthMetric),
+                                               GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+    return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
 }  // namespace
 
 NativeForm::NativeForm(HINSTANCE instance) : instance_(instance) {
@@ -166,7 +171,10 @@ NativeForm::NativeForm(HINSTANCE instance) : instance_(instance) {
     windowClass.hInstance = instance_;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // The program's icon (TransHoralisQuelva.rc), at the sizes of the title bar and the
+    // taskbar; the system's generic one should the resource be missing.
+    windowClass.hIcon = loadProgramIcon(instance_, SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = loadProgramIcon(instance_, SM_CXSMICON, SM_CYSMICON);
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
     windowFont_ = makeFont(L"MS Sans Serif", 8, false);
@@ -460,7 +468,7 @@ void NativeForm::paint(HDC dc, const RECT& client) const {
     }
     SelectObject(dc, versionFont_);
     SetTextColor(dc, RGB(0xFF, 0, 0));
-    const std::wstring version = widen("TransHoralisQuelva versión " TH_APP_VERSION);
+    const std::wstring version = widen("TransHoralisQuelva versión " TH_VERSION);
     RECT bounds = kVersionLabel;
     DrawTextW(dc, version.c_str(), -1, &bounds, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
