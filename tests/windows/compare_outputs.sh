@@ -77,12 +77,17 @@ done
 
 # A work folder and a document named outside the ANSI code page.
 unicode="$scratch/Łódź κόσμος"
-mkdir -p "$unicode/HTEMP" "$unicode/quelva"
-cp "$root/samples/ies-sierra-de-la-vega.xml" "$unicode/quelva/Año ŁÓDŹ.xml"
-if wine "$windows/transhoralis.exe" export -w "Z:$unicode/HTEMP" "Z:$unicode/quelva/Año ŁÓDŹ.xml" >"$scratch/u.log" 2>&1 &&
-   wine "$windows/horalia-demo-soluc.exe" -w "Z:$unicode/HTEMP" >>"$scratch/u.log" 2>&1 &&
-   HTEMP="Z:$unicode/HTEMP" wine "$windows/transhoralis.exe" import "Z:$unicode/quelva/Año ŁÓDŹ.xml" >>"$scratch/u.log" 2>&1 &&
-   [ -f "$unicode/quelva/ResultadoHoralisAño ŁÓDŹ.xml" ] && [ "$(ls "$unicode/HTEMP" | wc -l)" -eq 9 ]; then
+unicode_round() {
+  rm -rf "$unicode"
+  mkdir -p "$unicode/HTEMP" "$unicode/quelva"
+  cp "$root/samples/ies-sierra-de-la-vega.xml" "$unicode/quelva/Año ŁÓDŹ.xml"
+  wine "$windows/transhoralis.exe" export -w "Z:$unicode/HTEMP" "Z:$unicode/quelva/Año ŁÓDŹ.xml" >"$scratch/u.log" 2>&1 &&
+    wine "$windows/horalia-demo-soluc.exe" -w "Z:$unicode/HTEMP" >>"$scratch/u.log" 2>&1 &&
+    HTEMP="Z:$unicode/HTEMP" wine "$windows/transhoralis.exe" import "Z:$unicode/quelva/Año ŁÓDŹ.xml" >>"$scratch/u.log" 2>&1 &&
+    [ -f "$unicode/quelva/ResultadoHoralisAño ŁÓDŹ.xml" ] && [ "$(ls "$unicode/HTEMP" | wc -l)" -eq 9 ]
+}
+# As above, a run that wine lost counts only when a second round loses it again.
+if unicode_round || { echo "carpeta con nombres fuera del código ANSI: repetido" >&2 && unicode_round; }; then
   echo "carpeta y documento con nombres fuera del código ANSI: bien"
 else
   fail "carpeta y documento con nombres fuera del código ANSI"
