@@ -82,29 +82,46 @@ std::vector<const Finding*> bySeverity(const Findings& findings) {
 
 std::string formatText(const Findings& findings, bool verbose) {
     std::string text;
-    // Information by section and kind, in the order each first appears.
-    std::vector<std::pair<const Finding*, std::size_t>> kinds;
+    // Information by kind, in the order each kind first appears, with its count in each
+    // section: one line however many sections share the kind.
+    struct Kind {
+        const Finding* first;
+        std::size_t count = 0;
+        std::vector<std::pair<std::string_view, std::size_t>> sections;
+    };
+    std::vector<Kind> kinds;
     for (const Finding* finding : bySeverity(findings)) {
         if (finding->severity != Severity::Information || verbose) {
             text += formatLine(*finding) + '\n';
             continue;
         }
-        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const auto& counted) {
-            return counted.first->section == finding->section &&
-                   counted.first->kind == finding->kind;
+        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& kind) {
+            return kind.first->kind == finding->kind && kind.first->rowWord == finding->rowWord;
         });
-        if (same == kinds.end()) {
-            kinds.emplace_back(finding, 1);
+        if (same == kinds.end()) same = kinds.insert(kinds.end(), Kind{finding, 0, {}});
+        ++same->count;
+        auto section = std::find_if(same->sections.begin(), same->sections.end(),
+                                    [&](const auto& s) { return s.first == finding->section; });
+        if (section == same->sections.end()) {
+            same->sections.emplace_back(finding->section, 1);
         } else {
-            ++same->second;
+            ++section->second;
         }
     }
-    for (const auto& [first, count] : kinds) {
-        const std::string rows = first->rowWord == "registro" ? "registros" : "filas";
-        text += severityWord(Severity::Information) + " " + text::escapeControls(first->section) +
-                ": " + text::escapeControls(first->kind) + ": " + std::to_string(count) + " " +
-                (count == 1 ? first->rowWord : rows) +
-                " (la lista, con --verbose o --format csv)\n";
+    for (const Kind& kind : kinds) {
+        const std::string& rowWord = kind.first->rowWord;
+        const std::string rows = rowWord == "registro" ? "registros" : "filas";
+        std::string names;
+        std::string each;
+        for (const auto& [section, count] : kind.sections) {
+            names += (names.empty() ? "" : ", ") + text::escapeControls(section);
+            each += text::escapeControls(section) + " " + std::to_string(count) + "; ";
+        }
+        if (kind.sections.size() == 1) each.clear();
+        text += severityWord(Severity::Information) + " " + names + ": " +
+                text::escapeControls(kind.first->kind) + ": " + std::to_string(kind.count) + " " +
+                (kind.count == 1 ? rowWord : rows) + " (" + each +
+                "la lista, con --verbose o --format csv)\n";
     }
     return text + summaryLine(findings) + '\n';
 }

@@ -89,8 +89,9 @@ private:
 std::string formatLine(const Finding& finding);
 // The findings as text, by what they ask of the user: the errors, then the warnings, then the
 // information, each group in the order of the list, and the summary last. Without `verbose`,
-// information is one line per section and kind with its count ("NOTA MATERIAS: 12 filas
-// cuyo ..."); with it, one line per finding.
+// information is one line per kind with its count, and the count in each section when several
+// sections have it ("NOTA MATERIAS: código largo...: 12 filas (la lista, ...)"); with it, one
+// line per finding.
 std::string formatText(const Findings& findings, bool verbose);
 // The findings in the order formatText gives them (for the CSV format).
 std::vector<const Finding*> bySeverity(const Findings& findings);

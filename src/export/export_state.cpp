@@ -61,9 +61,21 @@ std::string ExportState::allocateCode(ShortCodeRegistry& registry, std::string_v
     std::string code = AllocateShortCode(base, registry, prefixLength,
                                          CodeHolder{sectionName(row.section()), row.number()});
     if (earlier) {
-        warn(row, "código " + text::cp1252ToUtf8(written) + " guardado como " +
-                      text::cp1252ToUtf8(code) + ", " + text::cp1252ToUtf8(storedCodeForm(base)) +
-                      " ya es de " + holderText(*earlier, row));
+        const std::string text = "código " + text::cp1252ToUtf8(written) + " guardado como " +
+                                 text::cp1252ToUtf8(code) + ", " +
+                                 text::cp1252ToUtf8(storedCodeForm(base)) + " ya es de " +
+                                 holderText(*earlier, row);
+        // Two teachers (rooms, groups...) whose codes begin alike share the first letters: the
+        // second gets a numbered code, as every school's data needs, and the tables say which.
+        // A code whose short form another section holds (a task named as a subject) is worth
+        // a look.
+        if (earlier->section == sectionName(row.section())) {
+            diagnostics_.inform(sectionName(row.section()), row.number(), text, "fila",
+                                "código guardado como otro, porque su forma corta ya es de "
+                                "otra fila");
+        } else {
+            warn(row, text);
+        }
     }
     return code;
 }

@@ -218,34 +218,36 @@ TEST(Cli, CheckListsEveryProblemWithoutTouchingTheWorkFolder) {
     const auto before = snapshotFolder(dir.path());
     const auto sample = transhoralis({"check", "-w", dir.path().string(), kSample});
     EXPECT_EQ(sample.exitCode, 4) << sample.err;
-    EXPECT_NE(
-        sample.out.find(
-            "AVISO PROFESORES fila 2: código GARCES guardado como GAR1, GARC ya es de fila 1\n"),
-        std::string::npos)
-        << sample.out;
-    // A subject listed once per course is one line that counts its rows; the warnings come
-    // before it, the counts last.
-    EXPECT_EQ(sample.out.substr(sample.out.rfind("NOTA")),
-              "NOTA MATERIAS: código largo que ya es de otra fila, la fila no entra en ASIGNOMT "
-              "(una materia que se da en varios cursos): 12 filas (la lista, con --verbose o "
-              "--format csv)\n0 errores, 15 avisos, 12 notas\n");
-    EXPECT_EQ(sample.out.find("NOTA MATERIAS fila"), std::string::npos);
-    EXPECT_EQ(std::count(sample.out.begin(), sample.out.end(), '\n'), 17);
+    // Only what deserves a look is listed: codes whose short form another section holds. The
+    // ordinary facts (a subject listed once per course, two codes that begin alike in one
+    // section) are one line per kind that counts them, the counts last.
+    EXPECT_EQ(
+        sample.out,
+        "AVISO TAREAS fila 2: código GUAR guardado como GUA1, GUAR ya es de MATERIAS fila 29\n"
+        "AVISO TAREAS fila 3: código BIBLIO guardado como BIB1, BIBL ya es de MATERIAS fila "
+        "30\n"
+        "AVISO TAREAS fila 5: el código largo TUT ya es de MATERIAS fila 31: la fila no entra "
+        "en ASIGNOMT\n"
+        "NOTA MATERIAS: código largo que ya es de otra fila, la fila no entra en ASIGNOMT "
+        "(una materia que se da en varios cursos): 12 filas (la lista, con --verbose o "
+        "--format csv)\n"
+        "NOTA MATERIAS, PROFESORES, AULAS, GRUPOS: código guardado como otro, porque su "
+        "forma corta ya es de otra fila: 12 filas (MATERIAS 4; PROFESORES 2; AULAS 3; "
+        "GRUPOS 3; la lista, con --verbose o --format csv)\n"
+        "0 errores, 3 avisos, 24 notas\n");
     EXPECT_EQ(snapshotFolder(dir.path()), before);
 
     const auto verbose = transhoralis({"check", "--verbose", kSample});
     EXPECT_EQ(verbose.exitCode, 4);
-    EXPECT_NE(verbose.out.find("AVISO GRUPOS fila 8: código 1BCHB guardado como 1BC1, 1BCH ya es "
-                               "de fila 7\nNOTA MATERIAS fila 5: el código largo LCL ya es de "
-                               "fila 1: la fila no entra en ASIGNOMT\n"),
+    EXPECT_NE(verbose.out.find("NOTA MATERIAS fila 5: el código largo LCL ya es de fila 1: la fila "
+                               "no entra en ASIGNOMT\nNOTA MATERIAS fila 6: "),
               std::string::npos)
         << verbose.out;
     EXPECT_EQ(std::count(verbose.out.begin(), verbose.out.end(), '\n'), 28);
 
     const auto csv = transhoralis({"check", "--format", "csv", kSample});
     EXPECT_EQ(csv.exitCode, 4);
-    EXPECT_EQ(csv.out.rfind("severidad,sección,fila,texto\r\nAVISO,MATERIAS,21,", 0), 0u)
-        << csv.out;
+    EXPECT_EQ(csv.out.rfind("severidad,sección,fila,texto\r\nAVISO,TAREAS,2,", 0), 0u) << csv.out;
     EXPECT_NE(csv.out.find("\r\nNOTA,MATERIAS,5,el código largo LCL ya es de fila 1"),
               std::string::npos);
 

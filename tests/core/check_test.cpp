@@ -42,7 +42,7 @@ TEST(Check, OneDocumentPerFinding) {
         {"a teacher code that falls back",
          {{"PROFESORES",
            {{"1", "a", "A", "GARCIA"}, {"2", "b", "B", "OTRO"}, {"3", "c", "C", "GARCES"}}}},
-         {"AVISO PROFESORES fila 3: código GARCES guardado como GAR1, GARC ya es de fila 1"}},
+         {"NOTA PROFESORES fila 3: código GARCES guardado como GAR1, GARC ya es de fila 1"}},
         {"a task whose code a subject holds",
          {{"MATERIAS", {{"M1", "Mat", "MATES", "C1", "60"}}},
           {"TAREAS", {{"156", "Mates", "MATEX"}}}},
@@ -136,9 +136,13 @@ TEST(Check, ReportsEverythingTheExportStopsAt) {
     });
     const auto lines = checkLines(xml);
     std::size_t errors = 0;
-    for (const auto& line : lines) errors += line.rfind("ERROR ", 0) == 0 ? 1 : 0;
+    std::size_t warnings = 0;
+    for (const auto& line : lines) {
+        errors += line.rfind("ERROR ", 0) == 0 ? 1 : 0;
+        warnings += line.rfind("AVISO ", 0) == 0 ? 1 : 0;
+    }
     EXPECT_EQ(errors, 3u);
-    EXPECT_GE(lines.size() - errors, 4u);
+    EXPECT_GE(warnings, 2u);
 
     ExportFixture f;
     f.exportXml(schoolXml({{"PROFESORES", {{"1", "a", "Uno", "UNO"}}}}));
@@ -157,8 +161,9 @@ TEST(Check, ReportsEverythingTheExportStopsAt) {
     Findings findings;
     exporter::checkDocument(f.document(), findings);
     EXPECT_EQ(snapshotFolder(f.work()), before);
-    EXPECT_EQ(summaryLine(findings),
-              "3 errores, " + std::to_string(lines.size() - errors) + " avisos");
+    EXPECT_EQ(summaryLine(findings), "3 errores, " + std::to_string(warnings) + " avisos, " +
+                                         std::to_string(lines.size() - errors - warnings) +
+                                         " notas");
 }
 
 #ifdef TH_FAULT_INJECTION
