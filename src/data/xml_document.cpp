@@ -15,6 +15,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -428,8 +429,12 @@ struct ParseState {
     startElementNsSAX2Func startElement = nullptr;
     endElementNsSAX2Func endElement = nullptr;
     std::vector<ParseError> errors;
-    struct XmlScan* scan = nullptr;  // set when the document is only scanned, not built
-    void* check = nullptr;           // set when a written document is read back
+    struct XmlScan* scan = nullptr;   // set when the document is only scanned, not built
+    XmlEvents* events = nullptr;      // set when the document is told to a reader, not built
+    std::exception_ptr eventsFailed;  // what the reader threw, to be thrown again
+    std::vector<XmlAttributeView> attributes;
+    std::vector<std::string> attributeValues;  // those that needed decoding
+    void* check = nullptr;                     // set when a written document is read back
 };
 
 std::string orEmpty(const char* s) { return s == nullptr ? std::string() : std::string(s); }
@@ -724,6 +729,80 @@ void onScanEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
         if (outline.encoding == "UTF-16") outline.encoding = "UTF-16LE";
     }
     --state.depth;
+}
+
+// A document told to an XmlEvents reader: every check of a load, no tree. What the reader
+// throws cannot cross the parser's C code: it is kept, the parse stopped, and it is thrown
+// again once the parser has returned.
+template <typename Telling>
+void tellReader(void* ctx, Telling telling) {
+    ParseState& state = stateOf(ctx);
+    if (state.eventsFailed) return;
+    try {
+        telling(state, *state.events);
+    } catch (...) {
+        state.eventsFailed = std::current_exception();
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+    }
+}
+
+// An attribute value as the parser hands it over. Unless entities are substituted, it keeps
+// an ampersand that stood for itself as "&#38;", for a tree to parse again; any other
+// reference was resolved (and a declared entity refuses the document).
+std::string_view attributeValue(ParseState& state, const xmlChar* begin, const xmlChar* end) {
+    const std::string_view raw(reinterpret_cast<const char*>(begin),
+                               static_cast<std::size_t>(end - begin));
+    if (raw.find('&') == std::string_view::npos) return raw;
+    std::string decoded;
+    decoded.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw.compare(i, 5, "&#38;") == 0) {
+            decoded += '&';
+            i += 4;
+        } else {
+            decoded += raw[i];
+        }
+    }
+    state.attributeValues.push_back(std::move(decoded));
+    return state.attributeValues.back();
+}
+
+void onReadStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                        const xmlChar* uri, int, const xmlChar**, int attributeCount, int,
+                        const xmlChar** attributes) {
+    if (!enterElement(ctx)) return;
+    tellReader(ctx, [&](ParseState& state, XmlEvents& events) {
+        state.attributes.clear();
+        state.attributeValues.clear();
+        state.attributeValues.reserve(static_cast<std::size_t>(attributeCount));
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* attribute = attributes + static_cast<std::ptrdiff_t>(5 * i);
+            state.attributes.push_back(XmlAttributeView{
+                reinterpret_cast<const char*>(attribute[0]), attribute[2] != nullptr,
+                attributeValue(state, attribute[3], attribute[4])});
+        }
+        XmlElementView element;
+        element.depth = state.depth;
+        element.localName = reinterpret_cast<const char*>(localname);
+        if (prefix != nullptr) element.prefix = reinterpret_cast<const char*>(prefix);
+        if (uri != nullptr) element.namespaceUri = reinterpret_cast<const char*>(uri);
+        element.line = static_cast<xmlParserCtxtPtr>(ctx)->input->line;
+        element.attributes = state.attributes.data();
+        element.attributeCount = state.attributes.size();
+        events.startElement(element);
+    });
+}
+
+void onReadEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    tellReader(ctx, [](ParseState& state, XmlEvents& events) { events.endElement(state.depth); });
+    --stateOf(ctx).depth;
+}
+
+void onReadText(void* ctx, const xmlChar* text, int length) {
+    tellReader(ctx, [&](ParseState&, XmlEvents& events) {
+        events.text(std::string_view(reinterpret_cast<const char*>(text),
+                                     static_cast<std::size_t>(length)));
+    });
 }
 
 bool isDepthError(const xmlError& error) {
@@ -1129,8 +1208,26 @@ XmlOutline XmlDocument::outline(const std::filesystem::path& path, std::string_v
     return outline;
 }
 
+std::string XmlElementView::name() const {
+    if (prefix.empty()) return std::string(localName);
+    std::string qualified(prefix);
+    qualified += ':';
+    qualified += localName;
+    return qualified;
+}
+
+void XmlDocument::read(const std::filesystem::path& path, XmlEvents& events,
+                       const XmlLimits& limits) {
+    const std::string shown = platform::displayPath(path);
+    parseDocument(readDocument(path, shown, limits), shown, nullptr, &events);
+}
+
+void XmlDocument::read(std::string_view bytes, const std::string& name, XmlEvents& events) {
+    parseDocument(bytes, name, nullptr, &events);
+}
+
 XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string& name,
-                                       XmlScan* scan) {
+                                       XmlScan* scan, XmlEvents* events) {
     if (bytes.empty())
         throw Error(ErrorKind::Document, fileMessage(name, "el documento XML está vacío"));
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -1182,6 +1279,17 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
         ctxt->sax->comment = nullptr;
         ctxt->sax->processingInstruction = nullptr;
         ctxt->sax->reference = nullptr;
+    } else if (events != nullptr) {
+        // Every check of the parser; the elements and texts told to the reader, nothing kept.
+        state.events = events;
+        ctxt->sax->startElementNs = onReadStartElement;
+        ctxt->sax->endElementNs = onReadEndElement;
+        ctxt->sax->characters = onReadText;
+        ctxt->sax->ignorableWhitespace = onReadText;
+        ctxt->sax->cdataBlock = onReadText;
+        ctxt->sax->comment = nullptr;
+        ctxt->sax->processingInstruction = nullptr;
+        ctxt->sax->reference = nullptr;
     }
     state.startElement = ctxt->sax->startElementNs;
     state.endElement = ctxt->sax->endElementNs;
@@ -1195,6 +1303,7 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     ctxt->vctxt.warning = nullptr;
 
     xmlParseDocument(ctxt.get());
+    if (state.eventsFailed) std::rethrow_exception(state.eventsFailed);
     // Memory that ran out anywhere in the parse leaves a tree cut short (or none) that would
     // pass for a document without a root or without its data.
     if (ctxt->errNo == XML_ERR_NO_MEMORY ||
@@ -1255,6 +1364,7 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
         scan->outline->layout = layout;
         return XmlDocument(nullptr);
     }
+    if (events != nullptr) return XmlDocument(nullptr);
     xmlDoc* doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;
     XmlDocument document(doc);

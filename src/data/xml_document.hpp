@@ -160,6 +160,46 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// One attribute of an element being read (XmlDocument::read): its local name, whether it is
+// in a namespace, and its value in UTF-8 with its references resolved, as the tree would hold
+// it. Valid during the call that hands it over.
+struct XmlAttributeView {
+    std::string_view localName;
+    bool inNamespace = false;
+    std::string_view value;
+};
+
+// A start tag being read (XmlDocument::read). Valid during the call that hands it over.
+struct XmlElementView {
+    int depth = 0;               // 1 for the document element
+    std::string_view localName;  // without its prefix
+    std::string_view prefix;     // empty when the name has none
+    // The namespace the element is in; nothing when it is in none.
+    std::optional<std::string_view> namespaceUri;
+    long line = 0;  // where its start tag is, as the tree would give it
+    const XmlAttributeView* attributes = nullptr;
+    std::size_t attributeCount = 0;
+
+    // "prefix:local", or "local".
+    std::string name() const;
+};
+
+// What a document holds, told in document order as it is read, without a tree: start tags,
+// the text of elements (character data and CDATA sections, in as many pieces as the parser
+// gives; comments and processing instructions are not text), end tags.
+class XmlEvents {
+public:
+    virtual void startElement(const XmlElementView& element) = 0;
+    virtual void text(std::string_view utf8) = 0;
+    virtual void endElement(int depth) = 0;
+
+protected:
+    XmlEvents() = default;
+    XmlEvents(const XmlEvents&) = default;
+    XmlEvents& operator=(const XmlEvents&) = default;
+    ~XmlEvents() = default;
+};
+
 class XmlDocument {
 public:
     // Loads a file. Throws thq::Error naming the file and, for a parse error, the line,
@@ -173,6 +213,14 @@ public:
     // child named `childName` (its name as written) and the document element's end tag stand.
     static XmlOutline outline(const std::filesystem::path& path, std::string_view childName,
                               const XmlLimits& limits = {});
+    // Reads and checks a file exactly as load() does (the same limits, refusals and
+    // messages), telling `events` what it holds instead of building its tree. What `events`
+    // throws stops the reading and comes out of read(); so does any refusal of the document,
+    // after whatever `events` was told before the fault was found.
+    static void read(const std::filesystem::path& path, XmlEvents& events,
+                     const XmlLimits& limits = {});
+    // The same, on bytes already in memory; `name` stands for the file in messages.
+    static void read(std::string_view bytes, const std::string& name, XmlEvents& events);
 
     XmlDocument(XmlDocument&&) noexcept;
     XmlDocument& operator=(XmlDocument&&) noexcept;
@@ -197,8 +245,8 @@ public:
 private:
     explicit XmlDocument(_xmlDoc* doc);
     // Parses with every check; builds the tree, or with `scan` only notes what it looks for.
-    static XmlDocument parseDocument(std::string_view bytes, const std::string& name,
-                                     XmlScan* scan);
+    static XmlDocument parseDocument(std::string_view bytes, const std::string& name, XmlScan* scan,
+                                     XmlEvents* events = nullptr);
     void release() noexcept;
     _xmlDoc* doc_ = nullptr;
     // A UTF-16 document without an encoding declaration, by byte order: saved in UTF-16

@@ -32,7 +32,7 @@ Interval readInterval(const ExportState& state, const SectionRow& row) {
     interval.row = &row;
     std::size_t position = 0;
     for (const auto& value : row.values()) {
-        const auto dato = value.attribute("dato");
+        const auto& dato = value.dato;
         if (!dato) {
             state.warn(row, "el valor " + std::to_string(position) +
                                 " no tiene atributo dato y no se lee");
@@ -50,9 +50,9 @@ Interval readInterval(const ExportState& state, const SectionRow& row) {
             target = &interval.end;
         else if (*dato == "ORDEN")
             target = &interval.order;
-        if (target != nullptr) *target = row.textOf(value, "dato " + *dato);
-        if (target == &interval.start) interval.startAsWritten = text::trim(value.text());
-        if (target == &interval.end) interval.endAsWritten = text::trim(value.text());
+        if (target != nullptr) *target = row.textOf(value, "dato " + std::string(*dato));
+        if (target == &interval.start) interval.startAsWritten = text::trim(value.text);
+        if (target == &interval.end) interval.endAsWritten = text::trim(value.text);
     }
     return interval;
 }

@@ -1,7 +1,10 @@
 #include "export/document_reader.hpp"
 
-#include <algorithm>
+#include <array>
+#include <utility>
 
+#include "data/error.hpp"
+#include "data/platform_file.hpp"
 #include "data/text.hpp"
 
 namespace thq::exporter {
@@ -26,24 +29,197 @@ std::string_view sectionName(Section section) {
     return "";
 }
 
-SectionRow::SectionRow(Section section, data::XmlNode node, std::size_t number,
-                       Diagnostics& diagnostics)
-    : section_(section),
-      number_(number),
-      values_(node.childElements("salida")),
-      diagnostics_(&diagnostics) {}
+namespace {
+
+std::optional<Section> sectionNamed(std::string_view name) {
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        const auto section = static_cast<Section>(i);
+        if (sectionName(section) == name) return section;
+    }
+    return std::nullopt;
+}
+
+// An element of the sections' path: that name, no prefix, in no namespace.
+bool isPlain(const data::XmlElementView& element, std::string_view name) {
+    return element.localName == name && element.prefix.empty() && !element.namespaceUri;
+}
+
+}  // namespace
+
+// Gathers the sections as the document streams by: the values of the rows of
+// /SERVICIO/SALIDAS/listasal[@seq]/listasal, and what tells a school's document from another.
+class SchoolDocumentReader final : public data::XmlEvents {
+public:
+    void startElement(const data::XmlElementView& element) override {
+        if (!document_.namespaced_ && element.namespaceUri) {
+            for (const std::string_view local : {"SERVICIO", "SALIDAS", "listasal", "salida"}) {
+                if (element.localName == local) {
+                    document_.namespaced_ = SchoolDocument::Namespaced{
+                        element.name(), std::string(*element.namespaceUri), element.line};
+                    break;
+                }
+            }
+        }
+        switch (element.depth) {
+            case 1:
+                document_.rootName_ = element.name();
+                inSchool_ = isPlain(element, "SERVICIO");
+                break;
+            case 2:
+                // The tree's children of that name as written, whatever their namespace.
+                if (element.prefix.empty() && element.localName == "SALIDAS") ++document_.outputs_;
+                inOutputs_ = inSchool_ && isPlain(element, "SALIDAS");
+                break;
+            case 3:
+                section_.reset();
+                if (inOutputs_ && isPlain(element, "listasal")) section_ = sectionOf(element);
+                break;
+            case 4:
+                inRow_ = section_ && isPlain(element, "listasal");
+                if (inRow_) rowStart_ = raw_.size();
+                break;
+            case 5:
+                if (inRow_ && element.localName == "salida" && element.prefix.empty()) {
+                    RawValue value;
+                    value.text = document_.texts_->size();
+                    for (std::size_t i = 0; i < element.attributeCount; ++i) {
+                        const auto& attribute = element.attributes[i];
+                        if (attribute.localName != "dato") continue;
+                        value.dato = document_.texts_->size();
+                        value.datoSize = attribute.value.size();
+                        *document_.texts_ += attribute.value;
+                        value.text = document_.texts_->size();
+                        break;
+                    }
+                    raw_.push_back(value);
+                    inValue_ = true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void text(std::string_view utf8) override {
+        if (inValue_) *document_.texts_ += utf8;
+    }
+
+    void endElement(int depth) override {
+        if (depth == 5 && inValue_) {
+            raw_.back().textSize = document_.texts_->size() - raw_.back().text;
+            inValue_ = false;
+        } else if (depth == 4 && inRow_) {
+            rowSpans_[static_cast<std::size_t>(*section_)].emplace_back(rowStart_,
+                                                                        raw_.size() - rowStart_);
+            inRow_ = false;
+        } else if (depth == 3) {
+            section_.reset();
+        } else if (depth == 2) {
+            inOutputs_ = false;
+        }
+    }
+
+    // The document, once read whole.
+    SchoolDocument finish() {
+        const std::string& texts = *document_.texts_;
+        document_.values_.reserve(raw_.size());
+        for (const RawValue& value : raw_) {
+            RowValue row;
+            row.text = std::string_view(texts).substr(value.text, value.textSize);
+            if (value.dato != kNone)
+                row.dato = std::string_view(texts).substr(value.dato, value.datoSize);
+            document_.values_.push_back(row);
+        }
+        raw_ = {};
+        const std::span<const RowValue> all(document_.values_);
+        for (std::size_t i = 0; i < kSectionCount; ++i) {
+            document_.rows_[i].reserve(rowSpans_[i].size());
+            for (const auto& [first, count] : rowSpans_[i])
+                document_.rows_[i].push_back(all.subspan(first, count));
+        }
+        return std::move(document_);
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct RawValue {
+        std::size_t text = 0;
+        std::size_t textSize = 0;
+        std::size_t dato = kNone;
+        std::size_t datoSize = 0;
+    };
+    static std::optional<Section> sectionOf(const data::XmlElementView& element) {
+        for (std::size_t i = 0; i < element.attributeCount; ++i) {
+            const auto& attribute = element.attributes[i];
+            if (attribute.localName == "seq" && !attribute.inNamespace)
+                return sectionNamed(attribute.value);
+        }
+        return std::nullopt;
+    }
+
+    SchoolDocument document_;
+    std::vector<RawValue> raw_;
+    std::array<std::vector<std::pair<std::size_t, std::size_t>>, kSectionCount> rowSpans_;
+    bool inSchool_ = false;
+    bool inOutputs_ = false;
+    std::optional<Section> section_;
+    bool inRow_ = false;
+    std::size_t rowStart_ = 0;
+    bool inValue_ = false;
+};
+
+SchoolDocument SchoolDocument::read(const std::filesystem::path& path,
+                                    const data::XmlLimits& limits) {
+    SchoolDocumentReader reader;
+    data::XmlDocument::read(path, reader, limits);
+    return reader.finish();
+}
+
+SchoolDocument SchoolDocument::parse(std::string_view bytes, const std::string& name) {
+    SchoolDocumentReader reader;
+    data::XmlDocument::read(bytes, name, reader);
+    return reader.finish();
+}
+
+// Only a SERVICIO document carries the sections; anything else would silently empty
+// every work table. So would a document whose elements are in a namespace: the sections'
+// paths name elements in none, so they would find nothing.
+void SchoolDocument::requireSchool(const std::string& shown) const {
+    if (namespaced_) {
+        throw Error(ErrorKind::Document,
+                    fileMessage(shown, "el elemento <" + namespaced_->name + "> (línea " +
+                                           std::to_string(namespaced_->line) +
+                                           ") está en el espacio de nombres «" + namespaced_->uri +
+                                           "»: el documento que se exporta no usa espacios "
+                                           "de nombres"));
+    }
+    if (rootName_ != "SERVICIO") {
+        throw Error(ErrorKind::Document,
+                    fileMessage(shown, rootName_.empty() ? "el documento no tiene elemento raíz"
+                                                         : "el elemento raíz del documento es <" +
+                                                               rootName_ + ">, no <SERVICIO>"));
+    }
+    // Which SALIDAS would hold the school's data, and which the import would replace, is
+    // not for this program to guess.
+    if (outputs_ > 1) {
+        throw Error(
+            ErrorKind::Document,
+            fileMessage(shown, "el elemento raíz <SERVICIO> tiene " + std::to_string(outputs_) +
+                                   " elementos <SALIDAS>: un documento solo puede "
+                                   "tener uno"));
+    }
+}
 
 std::string SectionRow::value(std::size_t n) const {
     return n < values_.size() ? textOf(values_[n], "valor " + std::to_string(n)) : std::string();
 }
 
 std::string SectionRow::written(std::size_t n) const {
-    return n < values_.size() ? std::string(text::trim(values_[n].text())) : std::string();
+    return n < values_.size() ? std::string(text::trim(values_[n].text)) : std::string();
 }
 
-std::string SectionRow::textOf(const data::XmlNode& value, const std::string& what) const {
-    const std::string content = value.text();
-    const std::string_view trimmed = text::trim(content);
+std::string SectionRow::textOf(const RowValue& value, const std::string& what) const {
+    const std::string_view trimmed = text::trim(value.text);
     std::string converted = text::utf8ToCp1252(trimmed);
     if (diagnostics_->recording() && !text::representableInCp1252(trimmed)) {
         diagnostics_->add(Severity::Warning, sectionName(section_), number_,
@@ -54,30 +230,13 @@ std::string SectionRow::textOf(const data::XmlNode& value, const std::string& wh
     return converted;
 }
 
-std::vector<SectionRow> readSection(const data::XmlDocument& document, Section section,
+std::vector<SectionRow> readSection(const SchoolDocument& document, Section section,
                                     Diagnostics& diagnostics) {
-    // The rows of /SERVICIO/SALIDAS/listasal[@seq="NAME"]/listasal in document order, found by
-    // walking the tree: the names in no namespace, as the path would match them.
-    const auto children = [](const data::XmlNode& parent, std::string_view name) {
-        std::vector<data::XmlNode> found = parent.childElements(name);
-        found.erase(std::remove_if(
-                        found.begin(), found.end(),
-                        [](const data::XmlNode& node) { return node.namespaceUri().has_value(); }),
-                    found.end());
-        return found;
-    };
     std::vector<SectionRow> rows;
-    const data::XmlNode root = document.documentElement();
-    if (!root || root.name() != "SERVICIO" || root.namespaceUri()) return rows;
-    const std::string_view wanted = sectionName(section);
+    const auto& values = document.rows(section);
+    rows.reserve(values.size());
     std::size_t number = 0;
-    for (const auto& outputs : children(root, "SALIDAS")) {
-        for (const auto& part : children(outputs, "listasal")) {
-            if (part.attributeInNoNamespace("seq") != wanted) continue;
-            for (const auto& node : children(part, "listasal"))
-                rows.emplace_back(section, node, ++number, diagnostics);
-        }
-    }
+    for (const auto& row : values) rows.emplace_back(section, row, ++number, diagnostics);
     return rows;
 }
 

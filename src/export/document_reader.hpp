@@ -3,8 +3,13 @@
 //
 // A section is a `listasal` element under /SERVICIO/SALIDAS whose `seq` names it; its rows
 // are its `listasal` children and a row's values are its `salida` children, numbered from 0.
-// Every section of the same name contributes its rows, in document order.
+// Every section of the same name contributes its rows, in document order. The document is
+// read once, as it streams through the parser, keeping only the values of the sections.
 #include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +20,65 @@
 namespace thq::exporter {
 
 enum class Section { Materias, Tareas, Profesores, Aulas, Cursos, Grupos, Intervalos };
+inline constexpr std::size_t kSectionCount = 7;
 
 std::string_view sectionName(Section section);
 
+// One `salida` of a row: its whole text as written (UTF-8, all the text it contains, not
+// trimmed) and its `dato` attribute, if it has one.
+struct RowValue {
+    std::string_view text;
+    std::optional<std::string_view> dato;
+};
+
+// The sections of a school document. Reading it refuses, naming the file, what loading its
+// tree would refuse; a document that is not a school's reads as one without sections.
+class SchoolDocument {
+public:
+    static SchoolDocument read(const std::filesystem::path& path, const data::XmlLimits& limits);
+    // The same on bytes in memory; `name` stands for the file in messages.
+    static SchoolDocument parse(std::string_view bytes, const std::string& name);
+    // Refuses, naming the file as `shown`, a document that is not a school's: a root other than
+    // <SERVICIO>, elements of the sections' names in a namespace, more than one <SALIDAS>.
+    void requireSchool(const std::string& shown) const;
+
+    SchoolDocument(SchoolDocument&&) noexcept = default;
+    SchoolDocument& operator=(SchoolDocument&&) noexcept = default;
+    SchoolDocument(const SchoolDocument&) = delete;
+    SchoolDocument& operator=(const SchoolDocument&) = delete;
+    ~SchoolDocument() = default;
+
+    // The values of each row of a section, in document order.
+    const std::vector<std::span<const RowValue>>& rows(Section section) const {
+        return rows_[static_cast<std::size_t>(section)];
+    }
+
+private:
+    SchoolDocument() = default;
+    friend class SchoolDocumentReader;
+    // Every value's text and `dato`, one after another; on the heap, where the values' views
+    // stay valid when the document is moved.
+    std::unique_ptr<std::string> texts_ = std::make_unique<std::string>();
+    std::vector<RowValue> values_;  // views on texts_, row after row
+    std::vector<std::span<const RowValue>> rows_[kSectionCount];
+    // What tells a school's document from another.
+    struct Namespaced {
+        std::string name;
+        std::string uri;
+        long line = 0;
+    };
+    std::optional<Namespaced> namespaced_;  // the first element of the sections' names in one
+    std::string rootName_;
+    std::size_t outputs_ = 0;  // the root's children named SALIDAS
+};
+
 class SectionRow {
 public:
-    // `diagnostics` hears of values that Windows-1252 cannot hold; it outlives the row.
-    SectionRow(Section section, data::XmlNode node, std::size_t number, Diagnostics& diagnostics);
+    // `diagnostics` hears of values that Windows-1252 cannot hold; it outlives the row, and
+    // the document outlives `values`.
+    SectionRow(Section section, std::span<const RowValue> values, std::size_t number,
+               Diagnostics& diagnostics)
+        : section_(section), number_(number), values_(values), diagnostics_(&diagnostics) {}
 
     Section section() const { return section_; }
     // 1-based position of the row within its section, in document order.
@@ -34,19 +91,19 @@ public:
     std::string value(std::size_t n) const;
     // Value n trimmed, as the document wrote it (UTF-8), for messages.
     std::string written(std::size_t n) const;
-    const std::vector<data::XmlNode>& values() const { return values_; }
-    // The trimmed Windows-1252 text of one of the row's value elements; `what` names it
-    // in a finding ("valor 2", "dato NOMBRE").
-    std::string textOf(const data::XmlNode& value, const std::string& what) const;
+    std::span<const RowValue> values() const { return values_; }
+    // The trimmed Windows-1252 text of one of the row's values; `what` names it in a finding
+    // ("valor 2", "dato NOMBRE").
+    std::string textOf(const RowValue& value, const std::string& what) const;
 
 private:
     Section section_;
     std::size_t number_;
-    std::vector<data::XmlNode> values_;
+    std::span<const RowValue> values_;
     Diagnostics* diagnostics_;
 };
 
-std::vector<SectionRow> readSection(const data::XmlDocument& document, Section section,
+std::vector<SectionRow> readSection(const SchoolDocument& document, Section section,
                                     Diagnostics& diagnostics);
 
 }  // namespace thq::exporter

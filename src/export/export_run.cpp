@@ -22,43 +22,6 @@ namespace thq::exporter {
 
 namespace {
 
-// Only a SERVICIO document carries the sections; anything else would silently empty
-// every work table. So would a document whose elements are in a namespace: the sections'
-// paths name elements in none, so they would find nothing.
-void requireSchoolDocument(const data::XmlDocument& document, const std::filesystem::path& path) {
-    const auto root = document.documentElement();
-    if (root) {
-        const auto namespaced =
-            document.firstElementInNamespace({"SERVICIO", "SALIDAS", "listasal", "salida"});
-        if (namespaced) {
-            throw Error(
-                ErrorKind::Document,
-                fileMessage(platform::displayPath(path),
-                            "el elemento <" + namespaced.name() + "> (línea " +
-                                std::to_string(namespaced.line()) +
-                                ") está en el espacio de nombres «" + *namespaced.namespaceUri() +
-                                "»: el documento que se exporta no usa espacios de nombres"));
-        }
-    }
-    const std::string rootName = root ? root.name() : std::string();
-    if (rootName != "SERVICIO") {
-        throw Error(ErrorKind::Document,
-                    fileMessage(platform::displayPath(path),
-                                rootName.empty() ? "el documento no tiene elemento raíz"
-                                                 : "el elemento raíz del documento es <" +
-                                                       rootName + ">, no <SERVICIO>"));
-    }
-    // Which SALIDAS would hold the school's data, and which the import would replace, is
-    // not for this program to guess.
-    if (const auto outputs = root.childElements("SALIDAS"); outputs.size() > 1) {
-        throw Error(
-            ErrorKind::Document,
-            fileMessage(platform::displayPath(path),
-                        "el elemento raíz <SERVICIO> tiene " + std::to_string(outputs.size()) +
-                            " elementos <SALIDAS>: un documento solo puede tener uno"));
-    }
-}
-
 using Step = void (*)(ExportState&);
 struct StepEntry {
     std::string_view name;
@@ -76,11 +39,11 @@ constexpr StepEntry kSteps[] = {
     {"BuildSlotTable", BuildSlotTable, "la tabla DIASHORAST"},
 };
 
-data::XmlDocument loadSchoolDocument(const std::filesystem::path& path,
-                                     const data::XmlLimits& limits) {
+SchoolDocument loadSchoolDocument(const std::filesystem::path& path,
+                                  const data::XmlLimits& limits) {
     auto xml = namingMemoryUse("leer el documento " + platform::displayPath(path),
-                               [&] { return data::XmlDocument::load(path, limits); });
-    requireSchoolDocument(xml, path);
+                               [&] { return SchoolDocument::read(path, limits); });
+    xml.requireSchool(platform::displayPath(path));
     return xml;
 }
 
@@ -143,13 +106,13 @@ void stageCodeNote(const std::filesystem::path& workFolder, const std::filesyste
 
 // The tables of one pass over the steps, in their staging folder.
 struct Build {
-    Build(const data::XmlDocument& xml, const std::filesystem::path& workFolder)
+    Build(const SchoolDocument& xml, const std::filesystem::path& workFolder)
         : staging(workFolder, "export"), state(xml, staging.path()) {}
     ScratchFolder staging;
     ExportState state;
 };
 
-std::unique_ptr<Build> buildTables(const data::XmlDocument& xml,
+std::unique_ptr<Build> buildTables(const SchoolDocument& xml,
                                    const std::filesystem::path& workFolder, KeptCodes* kept,
                                    const ExportOptions& options) {
     auto built = std::make_unique<Build>(xml, workFolder);

@@ -14,7 +14,6 @@
 #include "data/table_fields.hpp"
 #include "data/table_layouts.hpp"
 #include "data/work_table_reader.hpp"
-#include "data/xml_document.hpp"
 #include "export/code_changes.hpp"
 #include "export/document_reader.hpp"
 #include "export/kept_codes.hpp"
@@ -25,16 +24,16 @@ namespace thq::exporter {
 class ExportState {
 public:
     // A plain run: the first problem in the data ends it, and nothing is reported.
-    ExportState(const data::XmlDocument& doc, std::filesystem::path folder)
+    ExportState(const SchoolDocument& doc, std::filesystem::path folder)
         : document(doc), tablesFolder(std::move(folder)), diagnostics_(noDiagnostics_) {}
     // A check: every problem is recorded in `findings` instead of the first one ending the
     // run, and warnings are gathered where data would change without a word.
-    ExportState(const data::XmlDocument& doc, std::filesystem::path folder, Findings& findings)
+    ExportState(const SchoolDocument& doc, std::filesystem::path folder, Findings& findings)
         : document(doc), tablesFolder(std::move(folder)), checking_(true), diagnostics_(findings) {}
     ExportState(const ExportState&) = delete;
     ExportState& operator=(const ExportState&) = delete;
 
-    const data::XmlDocument& document;
+    const SchoolDocument& document;
     // Where the steps build their tables: a staging folder, put in the place of the work
     // tables only once every step has succeeded.
     std::filesystem::path tablesFolder;

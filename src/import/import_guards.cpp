@@ -96,7 +96,7 @@ void InputGuards::checkTeachers(const fs::path& document, const data::XmlLimits&
     if (inProft.empty()) return;
     std::set<std::string> inDocument;
     namingMemoryUse("leer el documento " + platform::displayPath(document), [&] {
-        const auto xml = data::XmlDocument::load(document, limits);
+        const auto xml = exporter::SchoolDocument::read(document, limits);
         NoDiagnostics quiet;
         for (const auto& row : exporter::readSection(xml, exporter::Section::Profesores, quiet)) {
             if (!row.hasEnoughValues()) continue;

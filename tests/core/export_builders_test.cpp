@@ -66,7 +66,7 @@ TEST(ExportCatalogue, TextsAreCutToTheirFields) {
 // there with other fields is refused before anything is written into it.
 TEST(ExportCatalogue, AppendingChecksTheTableHoldsTheCatalogueFields) {
     TempDir dir;
-    const auto xml = data::XmlDocument::parse(schoolXml({}), "escuela.xml");
+    const auto xml = exporter::SchoolDocument::parse(schoolXml({}), "escuela.xml");
     exporter::ExportState state(xml, dir.path());
     const auto file = data::tableFile(dir.path(), WorkTable::Asignomt);
     struct Case {
