@@ -1142,6 +1142,7 @@ std::string readDocument(const std::filesystem::path& path, const std::string& s
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(ErrorKind::InputOutput, fileMessage(shown, "no se puede leer"));
     std::string bytes;
+    if (sizeBefore) bytes.reserve(static_cast<std::size_t>(*sizeBefore) + 1);
     char buffer[1 << 16];
     while (in) {
         in.read(buffer, sizeof buffer);

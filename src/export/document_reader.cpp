@@ -1,6 +1,6 @@
 #include "export/document_reader.hpp"
 
-#include <array>
+#include <new>
 #include <utility>
 
 #include "data/error.hpp"
@@ -76,22 +76,21 @@ public:
                 break;
             case 4:
                 inRow_ = section_ && isPlain(element, "listasal");
-                if (inRow_) rowStart_ = raw_.size();
+                if (inRow_) rowStart_ = document_.values_.size();
                 break;
             case 5:
                 if (inRow_ && element.localName == "salida" && element.prefix.empty()) {
-                    RawValue value;
-                    value.text = document_.texts_->size();
+                    SchoolDocument::StoredValue value;
                     for (std::size_t i = 0; i < element.attributeCount; ++i) {
                         const auto& attribute = element.attributes[i];
                         if (attribute.localName != "dato") continue;
-                        value.dato = document_.texts_->size();
-                        value.datoSize = attribute.value.size();
-                        *document_.texts_ += attribute.value;
-                        value.text = document_.texts_->size();
+                        value.dato = place();
+                        value.datoSize = static_cast<std::uint32_t>(attribute.value.size());
+                        document_.texts_ += attribute.value;
                         break;
                     }
-                    raw_.push_back(value);
+                    value.text = place();
+                    document_.values_.push_back(value);
                     inValue_ = true;
                 }
                 break;
@@ -101,16 +100,17 @@ public:
     }
 
     void text(std::string_view utf8) override {
-        if (inValue_) *document_.texts_ += utf8;
+        if (inValue_) document_.texts_ += utf8;
     }
 
     void endElement(int depth) override {
         if (depth == 5 && inValue_) {
-            raw_.back().textSize = document_.texts_->size() - raw_.back().text;
+            auto& value = document_.values_.back();
+            value.textSize = place() - value.text;
             inValue_ = false;
         } else if (depth == 4 && inRow_) {
-            rowSpans_[static_cast<std::size_t>(*section_)].emplace_back(rowStart_,
-                                                                        raw_.size() - rowStart_);
+            document_.rows_[static_cast<std::size_t>(*section_)].push_back(
+                {rowStart_, document_.values_.size() - rowStart_});
             inRow_ = false;
         } else if (depth == 3) {
             section_.reset();
@@ -120,34 +120,16 @@ public:
     }
 
     // The document, once read whole.
-    SchoolDocument finish() {
-        const std::string& texts = *document_.texts_;
-        document_.values_.reserve(raw_.size());
-        for (const RawValue& value : raw_) {
-            RowValue row;
-            row.text = std::string_view(texts).substr(value.text, value.textSize);
-            if (value.dato != kNone)
-                row.dato = std::string_view(texts).substr(value.dato, value.datoSize);
-            document_.values_.push_back(row);
-        }
-        raw_ = {};
-        const std::span<const RowValue> all(document_.values_);
-        for (std::size_t i = 0; i < kSectionCount; ++i) {
-            document_.rows_[i].reserve(rowSpans_[i].size());
-            for (const auto& [first, count] : rowSpans_[i])
-                document_.rows_[i].push_back(all.subspan(first, count));
-        }
-        return std::move(document_);
-    }
+    SchoolDocument finish() { return std::move(document_); }
 
 private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    struct RawValue {
-        std::size_t text = 0;
-        std::size_t textSize = 0;
-        std::size_t dato = kNone;
-        std::size_t datoSize = 0;
-    };
+    // Where the next text goes. The texts of a document the parser accepts fit in 32 bits
+    // (it takes no more than 2 GB); a document past that is not read halfway.
+    std::uint32_t place() const {
+        if (document_.texts_.size() >= SchoolDocument::kNoDato) throw std::bad_alloc();
+        return static_cast<std::uint32_t>(document_.texts_.size());
+    }
+
     static std::optional<Section> sectionOf(const data::XmlElementView& element) {
         for (std::size_t i = 0; i < element.attributeCount; ++i) {
             const auto& attribute = element.attributes[i];
@@ -158,8 +140,6 @@ private:
     }
 
     SchoolDocument document_;
-    std::vector<RawValue> raw_;
-    std::array<std::vector<std::pair<std::size_t, std::size_t>>, kSectionCount> rowSpans_;
     bool inSchool_ = false;
     bool inOutputs_ = false;
     std::optional<Section> section_;
@@ -210,12 +190,29 @@ void SchoolDocument::requireSchool(const std::string& shown) const {
     }
 }
 
+RowValue SchoolDocument::value(std::size_t index) const {
+    const StoredValue& stored = values_[index];
+    const std::string_view texts(texts_);
+    RowValue value{texts.substr(stored.text, stored.textSize), std::nullopt};
+    if (stored.dato != kNoDato) value.dato = texts.substr(stored.dato, stored.datoSize);
+    return value;
+}
+
 std::string SectionRow::value(std::size_t n) const {
-    return n < values_.size() ? textOf(values_[n], "valor " + std::to_string(n)) : std::string();
+    return n < row_.count ? textOf(document_->value(row_.first + n), "valor " + std::to_string(n))
+                          : std::string();
 }
 
 std::string SectionRow::written(std::size_t n) const {
-    return n < values_.size() ? std::string(text::trim(values_[n].text)) : std::string();
+    return n < row_.count ? std::string(text::trim(document_->value(row_.first + n).text))
+                          : std::string();
+}
+
+std::vector<RowValue> SectionRow::values() const {
+    std::vector<RowValue> values;
+    values.reserve(row_.count);
+    for (std::size_t i = 0; i < row_.count; ++i) values.push_back(document_->value(row_.first + i));
+    return values;
 }
 
 std::string SectionRow::textOf(const RowValue& value, const std::string& what) const {
@@ -233,10 +230,10 @@ std::string SectionRow::textOf(const RowValue& value, const std::string& what) c
 std::vector<SectionRow> readSection(const SchoolDocument& document, Section section,
                                     Diagnostics& diagnostics) {
     std::vector<SectionRow> rows;
-    const auto& values = document.rows(section);
-    rows.reserve(values.size());
+    const auto& stored = document.rows(section);
+    rows.reserve(stored.size());
     std::size_t number = 0;
-    for (const auto& row : values) rows.emplace_back(section, row, ++number, diagnostics);
+    for (const auto& row : stored) rows.emplace_back(section, document, row, ++number, diagnostics);
     return rows;
 }
 

@@ -6,8 +6,8 @@
 // Every section of the same name contributes its rows, in document order. The document is
 // read once, as it streams through the parser, keeping only the values of the sections.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,7 +25,7 @@ inline constexpr std::size_t kSectionCount = 7;
 std::string_view sectionName(Section section);
 
 // One `salida` of a row: its whole text as written (UTF-8, all the text it contains, not
-// trimmed) and its `dato` attribute, if it has one.
+// trimmed) and its `dato` attribute, if it has one. Views on the document.
 struct RowValue {
     std::string_view text;
     std::optional<std::string_view> dato;
@@ -48,19 +48,32 @@ public:
     SchoolDocument& operator=(const SchoolDocument&) = delete;
     ~SchoolDocument() = default;
 
-    // The values of each row of a section, in document order.
-    const std::vector<std::span<const RowValue>>& rows(Section section) const {
+    // Where one value's texts stand in texts_ (kept small: a document has many values).
+    struct StoredValue {
+        std::uint32_t text = 0;
+        std::uint32_t textSize = 0;
+        std::uint32_t dato = kNoDato;
+        std::uint32_t datoSize = 0;
+    };
+    static constexpr std::uint32_t kNoDato = 0xFFFFFFFF;
+    // A row: its first value and how many it has.
+    struct StoredRow {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+
+    const std::vector<StoredRow>& rows(Section section) const {
         return rows_[static_cast<std::size_t>(section)];
     }
+    RowValue value(std::size_t index) const;
 
 private:
     SchoolDocument() = default;
     friend class SchoolDocumentReader;
-    // Every value's text and `dato`, one after another; on the heap, where the values' views
-    // stay valid when the document is moved.
-    std::unique_ptr<std::string> texts_ = std::make_unique<std::string>();
-    std::vector<RowValue> values_;  // views on texts_, row after row
-    std::vector<std::span<const RowValue>> rows_[kSectionCount];
+    // Every value's text and `dato`, one after another.
+    std::string texts_;
+    std::vector<StoredValue> values_;  // row after row
+    std::vector<StoredRow> rows_[kSectionCount];
     // What tells a school's document from another.
     struct Namespaced {
         std::string name;
@@ -74,24 +87,29 @@ private:
 
 class SectionRow {
 public:
-    // `diagnostics` hears of values that Windows-1252 cannot hold; it outlives the row, and
-    // the document outlives `values`.
-    SectionRow(Section section, std::span<const RowValue> values, std::size_t number,
-               Diagnostics& diagnostics)
-        : section_(section), number_(number), values_(values), diagnostics_(&diagnostics) {}
+    // `diagnostics` hears of values that Windows-1252 cannot hold; it and the document outlive
+    // the row.
+    SectionRow(Section section, const SchoolDocument& document, SchoolDocument::StoredRow row,
+               std::size_t number, Diagnostics& diagnostics)
+        : section_(section),
+          number_(number),
+          document_(&document),
+          row_(row),
+          diagnostics_(&diagnostics) {}
 
     Section section() const { return section_; }
     // 1-based position of the row within its section, in document order.
     std::size_t number() const { return number_; }
-    std::size_t valueCount() const { return values_.size(); }
+    std::size_t valueCount() const { return row_.count; }
     // Rows with fewer than two values are skipped by the position-reading steps.
-    bool hasEnoughValues() const { return values_.size() >= 2; }
+    bool hasEnoughValues() const { return row_.count >= 2; }
     // Value n trimmed of the characters 0 to 32 and converted to Windows-1252;
     // a value the row lacks reads as empty.
     std::string value(std::size_t n) const;
     // Value n trimmed, as the document wrote it (UTF-8), for messages.
     std::string written(std::size_t n) const;
-    std::span<const RowValue> values() const { return values_; }
+    // The row's values in order.
+    std::vector<RowValue> values() const;
     // The trimmed Windows-1252 text of one of the row's values; `what` names it in a finding
     // ("valor 2", "dato NOMBRE").
     std::string textOf(const RowValue& value, const std::string& what) const;
@@ -99,7 +117,8 @@ public:
 private:
     Section section_;
     std::size_t number_;
-    std::span<const RowValue> values_;
+    const SchoolDocument* document_;
+    SchoolDocument::StoredRow row_;
     Diagnostics* diagnostics_;
 };
 

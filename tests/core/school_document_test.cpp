@@ -49,9 +49,10 @@ Rows rowsInTree(const data::XmlDocument& document, Section section) {
 
 Rows rowsRead(const exporter::SchoolDocument& document, Section section) {
     Rows rows;
-    for (const auto& row : document.rows(section)) {
+    NoDiagnostics quiet;
+    for (const auto& row : exporter::readSection(document, section, quiet)) {
         auto& values = rows.emplace_back();
-        for (const auto& value : row) {
+        for (const auto& value : row.values()) {
             values.push_back({std::string(value.text),
                               value.dato ? std::optional<std::string>(*value.dato) : std::nullopt});
         }
