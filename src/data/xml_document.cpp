@@ -1220,7 +1220,8 @@ std::string XmlElementView::name() const {
 void XmlDocument::read(const std::filesystem::path& path, XmlEvents& events,
                        const XmlLimits& limits) {
     const std::string shown = platform::displayPath(path);
-    parseDocument(readDocument(path, shown, limits), shown, nullptr, &events);
+    std::string bytes = readDocument(path, shown, limits);
+    parseDocument(bytes, shown, nullptr, &events, &bytes);
 }
 
 void XmlDocument::read(std::string_view bytes, const std::string& name, XmlEvents& events) {
@@ -1228,7 +1229,7 @@ void XmlDocument::read(std::string_view bytes, const std::string& name, XmlEvent
 }
 
 XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string& name,
-                                       XmlScan* scan, XmlEvents* events) {
+                                       XmlScan* scan, XmlEvents* events, std::string* release) {
     if (bytes.empty())
         throw Error(ErrorKind::Document, fileMessage(name, "el documento XML está vacío"));
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -1255,9 +1256,25 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     // never printed.
     ParseState state;
     CollectingErrors collecting(state);
+    // What follows the document element is read on the bytes themselves (the parser stops at
+    // a NUL after the element as at the end of the document); it is told only once the
+    // parser has found nothing else wrong.
+    const CodeUnitLayout layout{encoding.unitSize, encoding.bigEndian,
+                                encoding.bom ? (encoding.unitSize == 2 ? 2U : 3U) : 0U};
+    const ElementPlaces places =
+        findElementPlaces(bytes, layout, scan != nullptr ? scan->childName : std::string_view());
+    std::optional<TextPlace> trailing;
+    if (places.understood && places.trailing != kNoPlace)
+        trailing = textPlaceOf(bytes, layout, places.trailing);
+
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(
         xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
     if (!ctxt) throw std::bad_alloc();
+    // The parser has its own copy: one handed over to be let go is not kept meanwhile.
+    if (release != nullptr) {
+        bytes = {};
+        std::string().swap(*release);
+    }
 
     // Never the network, never an external DTD or entity, no entity substitution, and
     // the text kept exactly as written (whitespace and CDATA sections included).
@@ -1346,14 +1363,8 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     if (!ctxt->wellFormed || ctxt->myDoc == nullptr || conversionFailed) {
         throw Error(ErrorKind::Document, fileMessage(name, parseProblem(state)));
     }
-    // The parser stops at a NUL after the document element as at the end of the document:
-    // whatever follows the element is read here, on the bytes themselves.
-    const CodeUnitLayout layout{encoding.unitSize, encoding.bigEndian,
-                                encoding.bom ? (encoding.unitSize == 2 ? 2U : 3U) : 0U};
-    const ElementPlaces places =
-        findElementPlaces(bytes, layout, scan != nullptr ? scan->childName : std::string_view());
-    if (places.understood && places.trailing != kNoPlace) {
-        const TextPlace at = textPlaceOf(bytes, layout, places.trailing);
+    if (trailing) {
+        const TextPlace& at = *trailing;
         throw Error(
             ErrorKind::Document,
             fileMessage(name, "el documento XML no es válido (línea " + std::to_string(at.line) +
