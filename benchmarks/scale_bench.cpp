@@ -7,13 +7,21 @@
 // into a tree plus saving the bytes the run saved, the same way (a staged file flushed to disk
 // and renamed): the eight tables for the export, the result document for the import.
 //
-//   scale_bench [--sizes 1,10,100] [--repeat 3] [--lessons 25] [--keep] [--tmp DIR]
+//   scale_bench [--sizes 1,10,100] [--repeat 3] [--lessons 25] [--encoding E] [--keep]
+//               [--tmp DIR]
+//
+// --encoding writes the document in UTF-8 (the default), ISO-8859-1 or UTF-16 (little-endian,
+// with its byte-order mark). Every size is validated after its runs, untimed: the eight tables
+// read back (their records and a fingerprint of their bytes, the same in every encoding), and
+// the result read whole by the parser, with one teacher block per teacher and one entry per
+// lesson the import counted, in the document's own encoding. The last lines, "SUMMARY ...",
+// are for scripts/bench.sh.
 //
 // --repeat runs the export and the import that many times (each in a fresh process) and
 // reports the run of median wall time; --lessons sets the SOLUC lessons per teacher.
 //
 // The child processes are this same program, run as
-//   scale_bench --phase prepare|export|export-floor|soluc|import|import-floor|idle
+//   scale_bench --phase prepare|export|export-floor|soluc|import|import-floor|validate|idle
 //               --scale K --folder DIR
 // and report "key=value" lines on their standard output.
 #include <sys/resource.h>
@@ -21,7 +29,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +104,82 @@ std::string readWhole(const fs::path& path) {
     return bytes;
 }
 
+std::string benchEncoding() {
+    const char* wanted = std::getenv("TH_BENCH_ENCODING");
+    return wanted == nullptr ? std::string("UTF-8") : std::string(wanted);
+}
+
+// The generated document (UTF-8) in the encoding asked for, its declaration saying so.
+std::string inEncoding(const std::string& utf8, const std::string& encoding) {
+    if (encoding == "UTF-8") return utf8;
+    const std::string declared = "encoding=\"UTF-8\"";
+    std::string text = utf8;
+    const auto at = text.find(declared);
+    if (at == std::string::npos) throw std::runtime_error("no encoding declaration");
+    text.replace(at, declared.size(), "encoding=\"" + encoding + "\"");
+    std::string out;
+    if (encoding == "UTF-16") out = "\xFF\xFE";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? byte : byte & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        if (encoding == "ISO-8859-1") {
+            if (c < 0x100) {
+                out += static_cast<char>(c);
+            } else {
+                out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+            }
+        } else if (encoding == "UTF-16") {
+            const auto unit = [&](char32_t u) {
+                out += static_cast<char>(u & 0xFF);
+                out += static_cast<char>(u >> 8);
+            };
+            if (c >= 0x10000) {
+                unit(0xD800 + ((c - 0x10000) >> 10));
+                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                unit(c);
+            }
+        } else {
+            throw std::runtime_error("unknown encoding " + encoding);
+        }
+    }
+    return out;
+}
+
+// Counts the blocks of a result as the parser reads it: SALIDAS under the root, a teacher
+// block (listasal seq="EMP_n") per teacher, a lesson entry (listasal seq="TRAMO_n") per lesson.
+class ResultCounter final : public thq::data::XmlEvents {
+public:
+    std::size_t outputs = 0;
+    std::size_t teachers = 0;
+    std::size_t lessons = 0;
+    void startElement(const thq::data::XmlElementView& element) override {
+        if (element.depth == 2 && element.localName == "SALIDAS") ++outputs;
+        if (element.localName != "listasal") return;
+        for (std::size_t i = 0; i < element.attributeCount; ++i) {
+            const auto& attribute = element.attributes[i];
+            if (attribute.localName != "seq") continue;
+            if (element.depth == 3 && attribute.value.rfind("EMP_", 0) == 0) ++teachers;
+            if (element.depth == 4 && attribute.value.rfind("TRAMO_", 0) == 0) ++lessons;
+        }
+    }
+    void text(std::string_view) override {}
+    void endElement(int) override {}
+};
+
+// FNV-1a over some bytes, continuing from `hash`.
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 // The floor of a run: the document parsed into a tree, and the files the run wrote (read
 // beforehand, untimed) saved again under the same names in a folder of their own.
 int runFloor(const fs::path& folder, const std::vector<fs::path>& outputs) {
@@ -130,7 +216,8 @@ int runPhase(std::string_view phase, std::size_t scale, const fs::path& folder) 
     }
     if (phase == "prepare") {
         const auto start = Clock::now();
-        const std::string document = bench::generateSchoolDocument(scale);
+        const std::string document =
+            inEncoding(bench::generateSchoolDocument(scale), benchEncoding());
         {
             std::ofstream out(documentPath(folder), std::ios::binary);
             out.write(document.data(), static_cast<std::streamsize>(document.size()));
@@ -205,6 +292,36 @@ int runPhase(std::string_view phase, std::size_t scale, const fs::path& folder) 
         report("teachers", result.teachers);
         report("lessons", result.lessons);
         report("result_bytes", static_cast<std::size_t>(fs::file_size(result.resultPath)));
+        return 0;
+    }
+    if (phase == "validate") {
+        // The tables: their records, and their bytes (the same whatever the document's
+        // encoding). The header's date of last update is left out of the fingerprint.
+        std::size_t records = 0;
+        std::uint64_t hash = fnv1a("");
+        for (const auto table : thq::data::exportTables()) {
+            const std::string bytes = readWhole(thq::data::tableFile(workFolder(folder), table));
+            if (bytes.size() < 32) throw std::runtime_error("a table too short");
+            records += static_cast<unsigned char>(bytes[4]) |
+                       static_cast<std::size_t>(static_cast<unsigned char>(bytes[5])) << 8 |
+                       static_cast<std::size_t>(static_cast<unsigned char>(bytes[6])) << 16 |
+                       static_cast<std::size_t>(static_cast<unsigned char>(bytes[7])) << 24;
+            hash = fnv1a(std::string_view(bytes).substr(4), fnv1a(bytes.substr(0, 1), hash));
+        }
+        report("table_records", records);
+        report("tables_fnv", std::to_string(hash));
+        // The result, read whole by the parser, in the document's encoding.
+        const fs::path result = importer::resultPathFor(documentPath(folder));
+        ResultCounter counter;
+        thq::data::XmlDocument::read(result, counter, {1ull << 40});
+        report("result_outputs", counter.outputs);
+        report("result_teachers", counter.teachers);
+        report("result_lessons", counter.lessons);
+        const std::string document = readWhole(documentPath(folder));
+        const std::string written = readWhole(result);
+        const std::size_t head = std::min<std::size_t>(64, document.size());
+        report("result_same_start", std::size_t{written.compare(0, head, document, 0, head) == 0});
+        report("seconds", 0.0);
         return 0;
     }
     std::cerr << "unknown phase " << phase << '\n';
@@ -285,7 +402,7 @@ double number(const Results& results, const std::string& key) {
 
 struct SizeResult {
     std::size_t scale = 0;
-    Results prepare, exported, exportFloor, soluc, imported, importFloor;
+    Results prepare, exported, exportFloor, soluc, imported, importFloor, validated;
 };
 
 // Runs a phase `repeat` times, each in a fresh process, and keeps the run of median time.
@@ -458,6 +575,39 @@ void printSteps(const std::vector<SizeResult>& sizes) {
     }
 }
 
+// Whether a size's output is what it should be: every table there with records, and a
+// result the parser reads whole, with one SALIDAS, a block per teacher and an entry per
+// lesson the import counted, starting as the document does (its declaration, its encoding).
+std::string validity(const SizeResult& s) {
+    const Results& v = s.validated;
+    std::string problems;
+    if (number(v, "table_records") <= 0) problems += " no-records";
+    if (number(v, "result_outputs") != 1) problems += " salidas";
+    if (number(v, "result_teachers") != number(s.imported, "teachers")) problems += " teachers";
+    if (number(v, "result_lessons") != number(s.imported, "lessons")) problems += " lessons";
+    if (number(v, "result_same_start") != 1) problems += " start";
+    return problems.empty() ? "ok" : "FAILED:" + problems;
+}
+
+// One line per size and run, for scripts/bench.sh to gather the encodings into one table.
+void printSummary(const std::vector<SizeResult>& sizes, double baselineKb) {
+    std::cout << '\n';
+    for (const auto& s : sizes) {
+        for (auto [name, run, floor] : {std::tuple{"export", &s.exported, &s.exportFloor},
+                                        std::tuple{"import", &s.imported, &s.importFloor}}) {
+            std::cout << "SUMMARY " << benchEncoding() << ' ' << s.scale << ' ' << name << ' '
+                      << fixed(number(*run, "seconds"), 3) << ' '
+                      << fixed(number(*floor, "seconds"), 3) << ' '
+                      << fixed(number(*run, "seconds") / number(*floor, "seconds"), 2) << ' '
+                      << fixed(number(*run, "maxrss_kb") / kKbPerMb, 1) << ' '
+                      << fixed((number(*run, "maxrss_kb") - baselineKb) / kKbPerMb, 1) << ' '
+                      << fixed(number(s.prepare, "doc_bytes") / 1e6, 1) << ' ' << validity(s) << ' '
+                      << s.validated.at("tables_fnv") << ' '
+                      << whole(number(s.validated, "result_lessons")) << '\n';
+        }
+    }
+}
+
 void printReport(const std::vector<SizeResult>& sizes, double baselineKb) {
     std::cout << "\nWall times are the median of the runs; peak memory is ru_maxrss of the "
                  "phase's own\nprocess (an idle process of this program peaks at "
@@ -487,7 +637,8 @@ std::vector<std::size_t> parseList(const std::string& text) {
 }
 
 constexpr std::string_view kUsage =
-    "usage: scale_bench [--sizes 1,10,100] [--repeat 3] [--lessons 25] [--keep] [--tmp DIR]\n";
+    "usage: scale_bench [--sizes 1,10,100] [--repeat 3] [--lessons 25] [--encoding E] [--keep] "
+    "[--tmp DIR]\n";
 
 int runParent(int argc, char** argv) {
     std::vector<std::size_t> scales = {1, 10, 100};
@@ -502,6 +653,15 @@ int runParent(int argc, char** argv) {
             repeat = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--lessons" && i + 1 < argc) {
             setenv("TH_BENCH_LESSONS", argv[++i], 1);
+        } else if (arg == "--encoding" && i + 1 < argc) {
+            std::string encoding = argv[++i];
+            for (auto& c : encoding)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (encoding != "UTF-8" && encoding != "ISO-8859-1" && encoding != "UTF-16") {
+                std::cerr << "unknown encoding " << encoding << " (UTF-8, ISO-8859-1, UTF-16)\n";
+                return 2;
+            }
+            setenv("TH_BENCH_ENCODING", encoding.c_str(), 1);
         } else if (arg == "--keep") {
             keep = true;
         } else if (arg == "--tmp" && i + 1 < argc) {
@@ -532,12 +692,14 @@ int runParent(int argc, char** argv) {
         size.scale = scale;
         std::cout << "size " << scale << "x in " << folder.string() << ":" << std::flush;
         bool ok = true;
-        for (auto [phase, target, runs] : {std::tuple{"prepare", &size.prepare, std::size_t{1}},
-                                           std::tuple{"export", &size.exported, repeat},
-                                           std::tuple{"export-floor", &size.exportFloor, repeat},
-                                           std::tuple{"soluc", &size.soluc, std::size_t{1}},
-                                           std::tuple{"import", &size.imported, repeat},
-                                           std::tuple{"import-floor", &size.importFloor, repeat}}) {
+        for (auto [phase, target, runs] :
+             {std::tuple{"prepare", &size.prepare, std::size_t{1}},
+              std::tuple{"export", &size.exported, repeat},
+              std::tuple{"export-floor", &size.exportFloor, repeat},
+              std::tuple{"soluc", &size.soluc, std::size_t{1}},
+              std::tuple{"import", &size.imported, repeat},
+              std::tuple{"import-floor", &size.importFloor, repeat},
+              std::tuple{"validate", &size.validated, std::size_t{1}}}) {
             std::cout << ' ' << phase << std::flush;
             auto got = runMedian(self, phase, scale, folder, runs);
             if (!got) {
@@ -555,7 +717,10 @@ int runParent(int argc, char** argv) {
         results.push_back(std::move(size));
     }
     printReport(results, baselineKb);
-    return 0;
+    printSummary(results, baselineKb);
+    bool valid = true;
+    for (const auto& size : results) valid = valid && validity(size) == "ok";
+    return valid ? 0 : 1;
 }
 
 }  // namespace
