@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "dbase/dbf_table.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/text.hpp"
+#include "base/text.hpp"
 #include "export/export_state.hpp"
 
 namespace thq::exporter {

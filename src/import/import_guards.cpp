@@ -4,11 +4,11 @@
 #include <set>
 #include <system_error>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/table_layouts.hpp"
-#include "data/text.hpp"
-#include "export/document_reader.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "os/platform_file.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "xml/document_reader.hpp"
 
 namespace thq::importer {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/import_fixture.hpp"
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/xml_document.hpp"
+#include "dbase/dbf_table.hpp"
 #include "export/export_run.hpp"
 #include "test_support.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 namespace {

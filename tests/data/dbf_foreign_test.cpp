@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_table.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {

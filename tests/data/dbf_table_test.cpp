@@ -1,6 +1,6 @@
 // The dBase table engine: round trips, interoperability with independent dBase tools,
 // navigation and filters, share modes, malformed files.
-#include "data/dbf_table.hpp"
+#include "dbase/dbf_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/table_layouts.hpp"
+#include "base/error.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
+#include "workfolder/table_layouts.hpp"
 
 namespace thq::data {
 namespace {

@@ -1,4 +1,4 @@
-#include "data/text.hpp"
+#include "base/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
+#include "base/error.hpp"
 
 namespace thq::text {
 namespace {

@@ -1,4 +1,4 @@
-#include "data/xml_document.hpp"
+#include "xml/xml_document.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {

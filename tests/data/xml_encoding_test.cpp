@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/text.hpp"
-#include "data/xml_document.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "test_support.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::data {
 namespace {

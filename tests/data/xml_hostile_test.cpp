@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/xml_document.hpp"
+#include "base/error.hpp"
 #include "test_support.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::data {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/xml_document.hpp"
-#include "data/xml_stream_writer.hpp"
+#include "base/error.hpp"
+#include "xml/xml_document.hpp"
+#include "xml/xml_stream_writer.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
