@@ -293,8 +293,6 @@ std::int32_t toInt32(std::string_view text) {
     return result;
 }
 
-double ceiling(double x) { return std::ceil(x); }
-
 std::string upperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
@@ -472,18 +470,6 @@ std::string utf8Characters(std::string_view utf8, std::size_t first, std::size_t
     const std::size_t begin = i;
     for (std::size_t n = 0; n < count && i < utf8.size(); ++n) decodeUtf8(utf8, i);
     return std::string(utf8.substr(begin, i - begin));
-}
-
-std::string quoteFilterValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size() + 2);
-    out.push_back('\'');
-    for (char c : value) {
-        if (c == '\'') out.push_back('\'');
-        out.push_back(c);
-    }
-    out.push_back('\'');
-    return out;
 }
 
 std::string csvField(std::string_view value) {

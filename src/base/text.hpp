@@ -27,9 +27,6 @@ std::string_view trimTrailingBlanks(std::string_view s);
 // Throws a Conversion thq::Error naming the whole text (its value()). `text` is Windows-1252.
 std::int32_t toInt32(std::string_view text);
 
-// Smallest whole number not below x.
-double ceiling(double x);
-
 // Letter-case changes of the ASCII letters only.
 std::string upperAscii(std::string_view s);
 std::string lowerAscii(std::string_view s);
@@ -82,8 +79,5 @@ std::string csvField(std::string_view value);
 // A notice of a run, one line as the command line prints it and the window shows it:
 // "Aviso: " and the error box's text of the notice, control characters escaped.
 std::string noticeLine(std::string_view notice);
-
-// Quotes a filter value: enclosed in single quotes, inner quotes doubled (O'NE -> 'O''NE').
-std::string quoteFilterValue(std::string_view value);
 
 }  // namespace thq::text

@@ -28,42 +28,6 @@ std::int32_t readI32(std::string_view raw) {
         bytes::loadU32(reinterpret_cast<const std::uint8_t*>(raw.data())));
 }
 
-// The one filter form: FIELD= 'value' (inner quotes doubled).
-struct Filter {
-    std::string field;
-    std::string value;
-};
-
-std::optional<Filter> parseFilter(std::string_view text) {
-    Filter filter;
-    std::size_t i = 0;
-    auto isNameChar = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '_';
-    };
-    while (i < text.size() && isNameChar(text[i])) ++i;
-    if (i == 0) return std::nullopt;
-    filter.field = std::string(text.substr(0, i));
-    if (text.substr(i, 3) != "= '") return std::nullopt;
-    i += 3;
-    for (;;) {
-        if (i >= text.size()) return std::nullopt;  // no closing quote
-        char c = text[i++];
-        if (c != '\'') {
-            filter.value += c;
-            continue;
-        }
-        if (i < text.size() && text[i] == '\'') {
-            filter.value += '\'';
-            ++i;
-            continue;
-        }
-        break;  // the closing quote
-    }
-    if (i != text.size()) return std::nullopt;
-    return filter;
-}
-
 // The memo file beside a table: same name, .DBT (dBase) or .FPT (FoxPro), opened at the
 // first memo read.
 class MemoFile {
@@ -253,8 +217,8 @@ struct Format {
     }
 
     // A text or memo field's bytes in the table's code page, converted. With `notifyAs` (a
-    // read by the caller, not a filter's), the listener hears of characters Windows-1252
-    // lacks, with that record number.
+    // text() read, not one for textUtf8() or a message), the listener hears of characters
+    // Windows-1252 lacks, with that record number.
     std::string convertText(std::string_view bytes, std::size_t field, Charset out,
                             std::optional<std::size_t> notifyAs) const {
         if (out == Charset::Utf8) return codePage.toUtf8(bytes);
@@ -328,17 +292,6 @@ struct Cursor {
     bool atEof = true;
 };
 
-// The record filter: its text, whether it was switched on (it applies once the table is
-// open), and, applied to the open table, the field it compares and how many records pass.
-struct RecordFilter {
-    std::string text;
-    std::optional<Filter> expression;
-    bool wanted = false;
-    bool active = false;
-    std::size_t field = 0;
-    std::size_t passing = 0;
-};
-
 }  // namespace
 
 struct DbfTable::Impl {
@@ -364,7 +317,6 @@ struct DbfTable::Impl {
     mutable std::optional<std::size_t> liveCount;
 
     Cursor cursor;
-    RecordFilter filter;
     dbf::PendingRecord pending;
 
     [[noreturn]] void fail(const std::string& problem,
@@ -422,15 +374,9 @@ struct DbfTable::Impl {
 
     bool isLive(std::size_t index) const { return record(index)[0] != dbf::kDeletedFlag; }
 
-    bool passes(std::size_t index) const {
-        if (!isLive(index)) return false;
-        if (!filter.active) return true;
-        return format.textOf(record(index), filter.field) == filter.expression->value;
-    }
-
     void moveFrom(std::size_t start) {
         for (std::size_t i = start; i < layout.recordCount; ++i) {
-            if (passes(i)) {
+            if (isLive(i)) {
                 cursor.current = i;
                 cursor.atEof = false;
                 return;
@@ -438,17 +384,6 @@ struct DbfTable::Impl {
         }
         cursor.current = layout.recordCount;
         cursor.atEof = true;
-    }
-
-    void applyFilter() {
-        filter.active = false;
-        if (!filter.wanted || !filter.expression) return;
-        filter.field = fieldIndex(filter.expression->field);
-        filter.active = true;
-        filter.passing = 0;
-        for (std::size_t i = 0; i < layout.recordCount; ++i) {
-            if (passes(i)) ++filter.passing;
-        }
     }
 
     void postPending() {
@@ -474,7 +409,6 @@ struct DbfTable::Impl {
         if (liveCount) ++*liveCount;
         cursor.current = newCount - 1;
         cursor.atEof = false;
-        if (filter.active && passes(cursor.current)) ++filter.passing;
     }
 
     void postIfPending() {
@@ -550,7 +484,6 @@ struct DbfTable::Impl {
     void release() noexcept {
         isOpen = false;
         pending.clear();
-        filter.active = false;
         dirty = false;
         cursor.atEof = true;
         file.close();
@@ -590,7 +523,6 @@ void DbfTable::open(OpenMode mode) {
     if (impl_->isOpen) return;
     try {
         impl_->load(mode);
-        impl_->applyFilter();
     } catch (...) {
         impl_->release();
         throw;
@@ -746,7 +678,7 @@ std::int32_t DbfTable::integerAt(std::size_t index) const {
 
 std::size_t DbfTable::recordCount() const {
     impl_->requireOpen();
-    return impl_->filter.active ? impl_->filter.passing : impl_->countLive();
+    return impl_->countLive();
 }
 
 std::size_t DbfTable::declaredRecordCount() const {
@@ -767,36 +699,6 @@ std::vector<std::pair<std::size_t, char>> DbfTable::unusualDeletionFlags() const
         if (flag != dbf::kLiveFlag && flag != dbf::kDeletedFlag) found.emplace_back(i, flag);
     }
     return found;
-}
-
-void DbfTable::filterOff() {
-    impl_->filter.wanted = false;
-    impl_->filter.active = false;
-}
-
-void DbfTable::setFilterText(std::string filterText) {
-    std::optional<Filter> parsed;
-    if (!filterText.empty()) {
-        parsed = parseFilter(filterText);
-        if (!parsed) impl_->fail("filtro no válido: «" + filterText + "»", ErrorKind::Internal);
-    }
-    impl_->filter.text = std::move(filterText);
-    impl_->filter.expression = std::move(parsed);
-    if (impl_->filter.wanted && impl_->isOpen) filterOn();
-}
-
-void DbfTable::filterOn() {
-    impl_->filter.wanted = true;
-    if (!impl_->isOpen) return;
-    impl_->postIfPending();
-    try {
-        impl_->applyFilter();
-    } catch (...) {
-        impl_->filter.wanted = false;
-        impl_->filter.active = false;
-        throw;
-    }
-    impl_->moveFrom(0);
 }
 
 std::optional<std::string> uncountedRecordsProblem(const DbfTable& table) {

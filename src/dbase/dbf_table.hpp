@@ -81,7 +81,7 @@ public:
     double pendingNumber(std::string_view field) const;
     void post();
 
-    // Navigation over the records not marked deleted (and passing the filter when it is on).
+    // Navigation over the records not marked deleted.
     void first();
     void next();
     bool eof() const;
@@ -109,8 +109,7 @@ public:
     std::string textUtf8At(std::size_t field) const;
     std::int32_t integerAt(std::size_t field) const;
 
-    // Records that a scan from the first record visits: deleted records excluded and,
-    // while the filter is on, only those that pass it.
+    // Records that a scan from the first record visits: those not marked deleted.
     std::size_t recordCount() const;
     // The records the header declares, and the whole records the file holds after the header
     // (up to an end-of-file mark where the declared ones end). Only the declared ones are
@@ -120,12 +119,6 @@ public:
     // The records (physical numbers from 0) whose deletion flag is neither blank nor '*',
     // with that flag. They read as records not deleted.
     std::vector<std::pair<std::size_t, char>> unusualDeletionFlags() const;
-
-    // Filter: off, set the text ("FIELD= 'value'", quotes doubled), on. Switching it on
-    // moves to the first passing record. Comparison is exact and case-sensitive.
-    void filterOff();
-    void setFilterText(std::string filterText);
-    void filterOn();
 
 private:
     struct Impl;

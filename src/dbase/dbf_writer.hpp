@@ -1,11 +1,11 @@
 #pragma once
 // Writing a table record by record without keeping its records.
 //
-// DbfTable keeps an open table's records in memory, which suits the tables that runs read.
-// A table being built may be far larger (ASIGT pairs every subject of a course with every
-// group of it): here each posted record goes to the file through a small buffer, so memory
-// stays the same however many records the table gets. The bytes are the ones DbfTable
-// writes: the dBase III+ header, the records, the end-of-file mark. Texts are Windows-1252.
+// The export builds its tables through this writer. A table being built may be large (ASIGT
+// pairs every subject of a course with every group of it): each posted record goes to the
+// file through a small buffer and is never read back, so memory stays the same however many
+// records the table gets. The bytes are the ones DbfTable's own append writes: the dBase III+
+// header, the records, the end-of-file mark. Texts are Windows-1252.
 // Every failure throws thq::Error naming the file.
 #include <cstdint>
 #include <filesystem>

@@ -89,7 +89,6 @@ void InputGuards::checkTeachers(const fs::path& document, const data::XmlLimits&
                                 const ImportTables& tables) const {
     std::set<std::string> inProft;
     data::DbfTable& proft = tables.proft.table();
-    proft.filterOff();
     for (proft.first(); !proft.eof(); proft.next()) {
         inProft.insert(tables.proft.text(data::PROFT::X_EMPLEADO));
     }
@@ -126,7 +125,6 @@ void InputGuards::checkSolution(const ImportTables& tables) const {
     if (!staleAgainst_) return;
     std::size_t lessons = 0;
     data::DbfTable& soluc = tables.soluc.table();
-    soluc.filterOff();
     for (soluc.first(); !soluc.eof(); soluc.next()) {
         try {
             if (tables.soluc.integer(data::SOLUC::DIA) == 0) continue;

@@ -61,22 +61,6 @@ bool hasName(const xmlNode* node, std::string_view name) {
     return name == qualifiedName(node);
 }
 
-// Texts handed to libxml2 must be well-formed UTF-8 (anything else would be written out as
-// garbage or make libxml2 relabel the whole document as ISO-8859-1) made of characters that
-// XML admits: a NUL would cut the text short, and the other control characters (but tab,
-// line feed and carriage return) or U+FFFE and U+FFFF would be written as they stand,
-// giving a document that no parser reads back.
-std::string checkedUtf8(std::string_view s, const char* what) {
-    requireXmlText(s, what);
-    return std::string(s);
-}
-
-// Changing a null handle is a mistake of the caller, not of the document.
-void requireElement(const xmlNode* node, const char* operation) {
-    if (node == nullptr)
-        throw std::logic_error(std::string("XmlNode::") + operation + ": null node");
-}
-
 // ---------------------------------------------------------------------------------------
 // Windows-1252 through our own converter.
 //
@@ -944,62 +928,18 @@ XmlNode XmlNode::firstChildElement(std::string_view name) const {
 
 long XmlNode::line() const { return node_ == nullptr ? 0 : xmlGetLineNo(node_); }
 
-void XmlNode::setAttribute(std::string_view name, std::string_view value) {
-    requireElement(node_, "setAttribute");
-    const std::string key = checkedUtf8(name, "nombre de atributo");
-    const std::string text = checkedUtf8(value, "valor de atributo");
-    if (xmlSetProp(node_, xml(key), xml(text)) == nullptr) throw std::bad_alloc();
-}
-
-void XmlNode::setText(std::string_view text) {
-    requireElement(node_, "setText");
-    const std::string value = checkedUtf8(text, "texto");
-    // xmlNodeSetContent would read entity references out of the text; the text node is
-    // built directly instead, so that "&" stays a character.
-    xmlNodeSetContent(node_, nullptr);
-    if (value.empty()) return;
-    xmlNode* textNode = xmlNewDocTextLen(node_->doc, xml(value), static_cast<int>(value.size()));
-    if (textNode == nullptr) throw std::bad_alloc();
-    xmlAddChild(node_, textNode);
-}
-
-void XmlNode::appendChild(XmlNode child) {
-    requireElement(node_, "appendChild");
-    if (child.node_ == nullptr) throw std::logic_error("XmlNode::appendChild: null node");
-    xmlUnlinkNode(child.node_);
-    if (xmlAddChild(node_, child.node_) == nullptr) {
-        throw std::logic_error("XmlNode::appendChild: the node cannot be placed");
-    }
-}
-
-void XmlNode::removeChild(XmlNode child) {
-    requireElement(node_, "removeChild");
-    if (child.node_ == nullptr || child.node_->parent != node_) {
-        throw std::logic_error("XmlNode::removeChild: not a child of this element");
-    }
-    xmlUnlinkNode(child.node_);
-    xmlFreeNode(child.node_);
-}
-
 // ---------------------------------------------------------------------------------------
 // XmlDocument
 
 XmlDocument::XmlDocument(_xmlDoc* doc) : doc_(doc) {}
 
-XmlDocument::XmlDocument(XmlDocument&& other) noexcept
-    : doc_(other.doc_), undeclaredUtf16_(other.undeclaredUtf16_), unplaced_(other.unplaced_) {
-    other.doc_ = nullptr;
-    other.unplaced_ = nullptr;
-}
+XmlDocument::XmlDocument(XmlDocument&& other) noexcept : doc_(other.doc_) { other.doc_ = nullptr; }
 
 XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept {
     if (this != &other) {
         release();
         doc_ = other.doc_;
-        undeclaredUtf16_ = other.undeclaredUtf16_;
-        unplaced_ = other.unplaced_;
         other.doc_ = nullptr;
-        other.unplaced_ = nullptr;
     }
     return *this;
 }
@@ -1007,9 +947,7 @@ XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept {
 XmlDocument::~XmlDocument() { release(); }
 
 void XmlDocument::release() noexcept {
-    if (unplaced_ != nullptr) xmlFreeNode(unplaced_);
     if (doc_ != nullptr) xmlFreeDoc(doc_);
-    unplaced_ = nullptr;
     doc_ = nullptr;
 }
 
@@ -1257,11 +1195,7 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     }
     xmlDoc* doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;
-    XmlDocument document(doc);
-    if (encoding.unitSize == 2 && encoding.declared.empty()) {
-        document.undeclaredUtf16_ = encoding.bigEndian ? Utf16::BigEndian : Utf16::LittleEndian;
-    }
-    return document;
+    return XmlDocument(doc);
 }
 
 XmlNode XmlDocument::documentElement() const { return XmlNode(xmlDocGetRootElement(doc_)); }
@@ -1322,99 +1256,6 @@ std::vector<XmlNode> XmlDocument::selectNodes(std::string_view xpath) const {
         if (nodes->nodeTab[i]->type == XML_ELEMENT_NODE) out.emplace_back(nodes->nodeTab[i]);
     }
     return out;
-}
-
-XmlNode XmlDocument::createElement(std::string_view name) {
-    const std::string value = checkedUtf8(name, "nombre de elemento");
-    if (unplaced_ == nullptr) {
-        unplaced_ = xmlNewDocNode(doc_, nullptr, xml(std::string("unplaced")), nullptr);
-        if (unplaced_ == nullptr) throw std::bad_alloc();
-    }
-    xmlNode* node = xmlNewDocNode(doc_, nullptr, xml(value), nullptr);
-    if (node == nullptr) throw std::bad_alloc();
-    xmlAddChild(unplaced_, node);
-    return XmlNode(node);
-}
-
-std::string XmlDocument::encoding() const { return fromXml(doc_->encoding); }
-
-namespace {
-
-// UTF-8 as UTF-16 in the given byte order, with its byte-order mark.
-std::string utf16WithMark(std::string_view utf8, bool bigEndian) {
-    std::string out;
-    out.reserve(2 + utf8.size() * 2);
-    const auto put = [&](char16_t unit) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        out.push_back(bigEndian ? high : low);
-        out.push_back(bigEndian ? low : high);
-    };
-    put(0xFEFF);
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const char32_t cp = text::nextUtf8(utf8, i).value_or(0xFFFD);
-        if (cp >= 0x10000) {
-            put(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            put(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            put(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string XmlDocument::serialize() const {
-    registerWindows1252();
-    ParseState state;
-    CollectingErrors collecting(state);
-    if (doc_->encoding != nullptr) {
-        xmlChar* memory = nullptr;
-        int size = 0;
-        xmlDocDumpMemoryEnc(doc_, &memory, &size, reinterpret_cast<const char*>(doc_->encoding));
-        if (memory == nullptr || !state.errors.empty()) {
-            if (memory != nullptr) xmlFree(memory);
-            throw Error(ErrorKind::Document,
-                        "No se pudo escribir el documento XML en la codificación " +
-                            fromXml(doc_->encoding));
-        }
-        std::string out(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
-        xmlFree(memory);
-        return out;
-    }
-
-    // No declared encoding: UTF-8. Left to itself libxml2 would write every non-ASCII
-    // character as a character reference, so the output encoding is named explicitly
-    // and the declaration (when the document had one) is written here, without it.
-    std::string out;
-    if (doc_->standalone != -1) {
-        out = "<?xml version=\"" +
-              (doc_->version != nullptr ? fromXml(doc_->version) : std::string("1.0")) + "\"";
-        if (doc_->standalone == 1) out += " standalone=\"yes\"";
-        if (doc_->standalone == 0) out += " standalone=\"no\"";
-        out += "?>\n";
-    }
-    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
-    if (!buffer) throw std::bad_alloc();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
-    if (save == nullptr) throw std::bad_alloc();
-    const long written = xmlSaveDoc(save, doc_);
-    xmlSaveClose(save);
-    if (written < 0)
-        throw Error(ErrorKind::Document, "No se pudo convertir el documento XML en texto");
-    out.append(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-               static_cast<std::size_t>(xmlBufferLength(buffer.get())));
-    // A UTF-16 document without a declaration is saved in UTF-16 again, in its byte order.
-    if (undeclaredUtf16_ != Utf16::No) {
-        return utf16WithMark(out, undeclaredUtf16_ == Utf16::BigEndian);
-    }
-    return out;
-}
-
-void XmlDocument::save(const std::filesystem::path& path) const {
-    platform::writeFileAtomically(path, serialize());
 }
 
 // ---------------------------------------------------------------------------------------

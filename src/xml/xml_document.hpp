@@ -11,8 +11,8 @@
 // kMaxAttributesPerElement attributes or kMaxNamespacesPerElement namespace declarations, or
 // more than kMaxNamespacesInScope declarations in scope at once, or
 // (when loaded from a file) that are larger than the size limit. Parse errors come back as one
-// Spanish message with line and column; the parser prints nothing. Saving writes the whole document
-// in its own encoding (a UTF-16 document without a declaration stays UTF-16), atomically.
+// Spanish message with line and column; the parser prints nothing. A document is read, never
+// changed or saved: results are written as a stream (xml_stream_writer.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -34,10 +34,8 @@ namespace thq::data {
 
 struct XmlScan;
 
-// A non-owning handle on an element of an XmlDocument; valid while the document lives
-// (and while the element is not removed or replaced by setText on an ancestor). A null
-// handle reads as empty (no name, no text, no attributes, no children); changing one
-// throws std::logic_error.
+// A non-owning handle on an element of an XmlDocument; valid while the document lives. A null
+// handle reads as empty (no name, no text, no attributes, no children).
 class XmlNode {
 public:
     XmlNode() = default;
@@ -60,12 +58,6 @@ public:
     XmlNode firstChildElement(std::string_view name) const;
     // 1-based line of the element in the loaded document (0 when unknown).
     long line() const;
-
-    void setAttribute(std::string_view name, std::string_view value);
-    // Replaces the element's content by this text (no text node for an empty text).
-    void setText(std::string_view text);
-    void appendChild(XmlNode child);
-    void removeChild(XmlNode child);
 
     _xmlNode* raw() const noexcept { return node_; }
 
@@ -184,15 +176,6 @@ public:
     XmlNode firstElementInNamespace(std::initializer_list<std::string_view> localNames) const;
     // Elements matching an absolute XPath 1.0 pattern, in document order.
     std::vector<XmlNode> selectNodes(std::string_view xpath) const;
-    // A new element, not yet placed. The document keeps it (and frees it with itself) until
-    // it is appended somewhere, so that an element left unplaced by an error is not lost.
-    XmlNode createElement(std::string_view name);
-    // The encoding the document declared (empty when it declared none: UTF-8).
-    std::string encoding() const;
-    // Serialises the whole document in its own encoding.
-    std::string serialize() const;
-    // Saves atomically (temporary file in the same folder, flushed, renamed into place).
-    void save(const std::filesystem::path& path) const;
 
 private:
     explicit XmlDocument(_xmlDoc* doc);
@@ -201,12 +184,6 @@ private:
                                      XmlScan* scan);
     void release() noexcept;
     _xmlDoc* doc_ = nullptr;
-    // A UTF-16 document without an encoding declaration, by byte order: saved in UTF-16
-    // again (libxml2 alone would write UTF-8).
-    enum class Utf16 : std::uint8_t { No, LittleEndian, BigEndian };
-    Utf16 undeclaredUtf16_ = Utf16::No;
-    // Holder of the created elements not yet placed; outside the document's tree.
-    _xmlNode* unplaced_ = nullptr;
 };
 
 }  // namespace thq::data

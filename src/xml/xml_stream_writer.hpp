@@ -1,9 +1,10 @@
 #pragma once
 // Elements written out as text as they are made, in a document's own encoding, for documents
-// too large to build as a tree first. The bytes are those that saving the same elements from
-// a tree (XmlDocument::serialize) gives: no whitespace between elements, a text element with
-// an empty text as <name/>, "<", ">", "&" and carriage returns in texts escaped, and
-// characters that the encoding lacks written as decimal character references (&#8364;).
+// too large to build as a tree first. The bytes are those that libxml2's own serializer gives
+// for the same elements in a tree (the tests compare them): no whitespace between elements, a
+// text element with an empty text as <name/>, "<", ">", "&" and carriage returns in texts
+// escaped, and characters that the encoding lacks written as decimal character references
+// (&#8364;).
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,8 +31,8 @@ public:
     // </name>
     void endElement(std::string_view name);
     // <name attribute="value">text</name>, or <name attribute="value"/> when the text is empty.
-    // A text that XML cannot carry (not UTF-8, a control character) throws thq::Error as
-    // XmlNode::setText does, and nothing of the element is written.
+    // A text that XML cannot carry (not UTF-8, a control character) throws thq::Error (see
+    // requireXmlText), and nothing of the element is written.
     void textElement(std::string_view name, std::string_view attribute, std::string_view value,
                      std::string_view text);
     // Hands everything written so far to the sink.

@@ -829,7 +829,9 @@ table.close()
     EXPECT_EQ(doc.selectNodes("//listasal[starts-with(@seq,'TRAMO_')]").size(), 3u);
     EXPECT_EQ(selectTexts(doc, "/SERVICIO/PARAMETROS/CENTRO"),
               std::vector<std::string>{"IES Sierra de la Vega"});
-    EXPECT_EQ(doc.encoding(), "ISO-8859-1");
+    EXPECT_EQ(
+        readFile(outcome.resultPath).rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0),
+        0u);
 }
 
 }  // namespace
