@@ -48,14 +48,14 @@
 #include <tuple>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/table_layouts.hpp"
-#include "data/xml_document.hpp"
+#include "base/error.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
+#include "os/platform_file.hpp"
 #include "school_generator.hpp"
 #include "soluc_generator.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "xml/xml_document.hpp"
 
 namespace fs = std::filesystem;
 namespace bench = thq::bench;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/table_layouts.hpp"
+#include "dbase/dbf_table.hpp"
+#include "workfolder/table_layouts.hpp"
 
 namespace thq::bench {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/platform_file.hpp"
-#include "data/table_layouts.hpp"
+#include "dbase/dbf_table.hpp"
+#include "os/platform_file.hpp"
+#include "workfolder/table_layouts.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "dbase/dbf_table.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
@@ -49,19 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)thq::data::uncountedRecordsProblem(table);
         (void)table.unusualDeletionFlags();
         readAll(table);
-        // A filter on the first field for the first record's value, then off again.
-        const auto& fields = table.fields();
-        if (!fields.empty()) {
-            table.first();
-            std::string value;
-            if (!table.eof()) value = table.text(fields.front().name);
-            table.setFilterText(fields.front().name + "= " + thq::text::quoteFilterValue(value));
-            table.filterOn();
-            (void)table.recordCount();
-            readAll(table);
-            table.filterOff();
-            (void)table.recordCount();
-        }
         table.close();
     } catch (const thq::Error&) {
     }

@@ -2,7 +2,7 @@
 // with thq::Error, never anything else.
 #include <cstdint>
 
-#include "data/error.hpp"
+#include "base/error.hpp"
 #include "export/export_run.hpp"
 #include "fuzz_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "data/error.hpp"
+#include "base/error.hpp"
 #include "export/export_run.hpp"
 #include "fuzz_support.hpp"
 #include "import/import_run.hpp"

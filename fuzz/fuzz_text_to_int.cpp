@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/error.hpp"
-#include "data/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 
 namespace {
 

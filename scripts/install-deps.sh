@@ -10,6 +10,6 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbfread python3-dbf
   qt6-base-dev qt6-translations-l10n xvfb x11-utils xdotool
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy
 )
 th_install_packages compilacion "${packages[@]}"

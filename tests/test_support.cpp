@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "data/platform_file.hpp"
+#include "os/platform_file.hpp"
 
 namespace thq::test {
 

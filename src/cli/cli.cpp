@@ -8,19 +8,19 @@
 #include <optional>
 #include <ostream>
 
+#include "base/error.hpp"
+#include "base/findings.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
 #include "cli/csv_dump.hpp"
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/findings.hpp"
-#include "data/paths.hpp"
-#include "data/platform_file.hpp"
-#include "data/platform_process.hpp"
-#include "data/text.hpp"
-#include "data/work_folder.hpp"
+#include "dbase/dbf_table.hpp"
 #include "export/export_run.hpp"
-#include "export/work_folder_repair.hpp"
 #include "import/import_run.hpp"
+#include "os/platform_file.hpp"
+#include "os/platform_process.hpp"
 #include "th_version.hpp"
+#include "workfolder/work_folder.hpp"
+#include "workfolder/work_folder_repair.hpp"
 
 namespace thq::cli {
 namespace {

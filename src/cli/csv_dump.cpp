@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/text.hpp"
+#include "base/text.hpp"
+#include "dbase/dbf_table.hpp"
 
 namespace thq::cli {
 

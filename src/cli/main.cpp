@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli/cli.hpp"
-#include "data/platform_process.hpp"
+#include "os/platform_process.hpp"
 
 int main(int argc, char** argv) {
     const thq::platform::ConsoleOutput console;

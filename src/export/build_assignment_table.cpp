@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/text.hpp"
+#include "base/text.hpp"
 #include "export/export_state.hpp"
 
 namespace thq::exporter {
@@ -74,14 +74,14 @@ std::optional<double> hoursFromMinutes(const ExportState& state, const SectionRo
         const std::string written = row.written(4);
         const auto m = state.toInt32(row, "valor 4 (minutos)", written, minutes, written);
         if (!m) return std::nullopt;
-        hours = text::ceiling(*m / 60.0);
+        hours = std::ceil(*m / 60.0);
     }
     return hours < 1 ? 1 : hours;
 }
 
 // One "1" per lesson up to 13; beyond, the count above 13 followed by thirteen "1".
 std::string sessionsText(double hours) {
-    const auto lessons = static_cast<long long>(text::ceiling(hours));
+    const auto lessons = static_cast<long long>(std::ceil(hours));
     if (lessons <= 13) return std::string(static_cast<std::size_t>(lessons), '1');
     return std::to_string(lessons - 13) + std::string(13, '1');
 }

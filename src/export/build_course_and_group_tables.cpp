@@ -2,7 +2,7 @@
 // course table stored them, and a short code unique among the groups of the run.
 #include <unordered_map>
 
-#include "data/text.hpp"
+#include "base/text.hpp"
 #include "export/export_state.hpp"
 
 namespace thq::exporter {

@@ -1,6 +1,6 @@
 // AULAT: one record per usable room row. The short code derives from the first four
 // characters of value 2, trimmed; its fallback keeps two characters.
-#include "data/text.hpp"
+#include "base/text.hpp"
 #include "export/export_state.hpp"
 
 namespace thq::exporter {

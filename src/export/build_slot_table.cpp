@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/text.hpp"
+#include "base/text.hpp"
 #include "export/export_state.hpp"
 
 namespace thq::exporter {

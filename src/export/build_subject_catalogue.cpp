@@ -2,7 +2,7 @@
 #include <optional>
 #include <set>
 
-#include "data/text.hpp"
+#include "base/text.hpp"
 #include "export/export_state.hpp"
 
 namespace thq::exporter {

@@ -7,16 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/xml_document.hpp"
-#include "export/code_changes.hpp"
-#include "export/code_note.hpp"
+#include "base/error.hpp"
 #include "export/export_state.hpp"
 #include "export/kept_codes.hpp"
-#include "export/staged_replace.hpp"
-#include "export/work_folder_lock.hpp"
-#include "export/work_folder_repair.hpp"
+#include "os/platform_file.hpp"
+#include "workfolder/code_changes.hpp"
+#include "workfolder/code_note.hpp"
+#include "workfolder/staged_replace.hpp"
+#include "workfolder/work_folder_lock.hpp"
+#include "workfolder/work_folder_repair.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::exporter {
 

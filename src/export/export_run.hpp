@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/findings.hpp"
-#include "data/xml_document.hpp"
+#include "base/findings.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::exporter {
 

@@ -1,8 +1,8 @@
 #include "export/export_state.hpp"
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "os/platform_file.hpp"
 
 namespace thq::exporter {
 

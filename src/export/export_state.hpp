@@ -8,16 +8,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/dbf_writer.hpp"
-#include "data/findings.hpp"
-#include "data/table_fields.hpp"
-#include "data/table_layouts.hpp"
-#include "data/work_table_reader.hpp"
-#include "export/code_changes.hpp"
-#include "export/document_reader.hpp"
+#include "base/findings.hpp"
+#include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "export/kept_codes.hpp"
 #include "export/short_codes.hpp"
+#include "workfolder/code_changes.hpp"
+#include "workfolder/table_fields.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "workfolder/work_table_reader.hpp"
+#include "xml/document_reader.hpp"
 
 namespace thq::exporter {
 

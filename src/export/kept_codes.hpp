@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "export/code_changes.hpp"
 #include "export/short_codes.hpp"
+#include "workfolder/code_changes.hpp"
 
 namespace thq::exporter {
 

@@ -1,7 +1,7 @@
 #include "export/short_codes.hpp"
 
-#include "data/error.hpp"
-#include "data/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 
 namespace thq::exporter {
 

@@ -4,11 +4,11 @@
 #include <set>
 #include <system_error>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/table_layouts.hpp"
-#include "data/text.hpp"
-#include "export/document_reader.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "os/platform_file.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "xml/document_reader.hpp"
 
 namespace thq::importer {
 namespace {
@@ -89,7 +89,6 @@ void InputGuards::checkTeachers(const fs::path& document, const data::XmlLimits&
                                 const ImportTables& tables) const {
     std::set<std::string> inProft;
     data::DbfTable& proft = tables.proft.table();
-    proft.filterOff();
     for (proft.first(); !proft.eof(); proft.next()) {
         inProft.insert(tables.proft.text(data::PROFT::X_EMPLEADO));
     }
@@ -126,7 +125,6 @@ void InputGuards::checkSolution(const ImportTables& tables) const {
     if (!staleAgainst_) return;
     std::size_t lessons = 0;
     data::DbfTable& soluc = tables.soluc.table();
-    soluc.filterOff();
     for (soluc.first(); !soluc.eof(); soluc.next()) {
         try {
             if (tables.soluc.integer(data::SOLUC::DIA) == 0) continue;

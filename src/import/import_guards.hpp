@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "data/error.hpp"
-#include "data/findings.hpp"
-#include "data/xml_document.hpp"
-#include "export/code_note.hpp"
+#include "base/error.hpp"
+#include "base/findings.hpp"
 #include "import/lookup_indexes.hpp"
+#include "workfolder/code_note.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::importer {
 

@@ -11,21 +11,21 @@
 #include <utility>
 #include <vector>
 
-#include "data/code_pages.hpp"
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/paths.hpp"
-#include "data/platform_file.hpp"
-#include "data/reserved_names.hpp"
-#include "data/table_layouts.hpp"
-#include "data/text.hpp"
-#include "data/work_folder.hpp"
-#include "data/xml_document.hpp"
-#include "data/xml_stream_writer.hpp"
-#include "export/work_folder_repair.hpp"
+#include "base/error.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
+#include "dbase/code_pages.hpp"
+#include "dbase/dbf_table.hpp"
 #include "import/import_guards.hpp"
 #include "import/lesson_entries.hpp"
 #include "import/lookup_indexes.hpp"
+#include "os/platform_file.hpp"
+#include "os/reserved_names.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "workfolder/work_folder.hpp"
+#include "workfolder/work_folder_repair.hpp"
+#include "xml/xml_document.hpp"
+#include "xml/xml_stream_writer.hpp"
 
 namespace thq::importer {
 namespace {

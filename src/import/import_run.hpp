@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "data/findings.hpp"
-#include "data/xml_document.hpp"
+#include "base/findings.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::importer {
 

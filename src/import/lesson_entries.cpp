@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "data/error.hpp"
-#include "data/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 
 namespace thq::importer {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string>
 
-#include "data/dbf_table.hpp"
-#include "data/findings.hpp"
-#include "data/xml_stream_writer.hpp"
+#include "base/findings.hpp"
+#include "dbase/dbf_table.hpp"
 #include "import/lookup_indexes.hpp"
+#include "xml/xml_stream_writer.hpp"
 
 namespace thq::importer {
 

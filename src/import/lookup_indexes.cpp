@@ -15,7 +15,6 @@ namespace {
 template <typename Reader, typename Visit>
 void scan(const Reader& reader, Visit visit) {
     data::DbfTable& table = reader.table();
-    table.filterOff();
     for (table.first(); !table.eof(); table.next()) visit(reader);
 }
 

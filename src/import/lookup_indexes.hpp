@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/work_table_reader.hpp"
+#include "dbase/dbf_table.hpp"
+#include "workfolder/work_table_reader.hpp"
 
 namespace thq::importer {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/main_form.hpp"
+#include "app/qt/main_form.hpp"
 #include "test_support.hpp"
 
 namespace thq::app::test {

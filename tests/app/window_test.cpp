@@ -11,8 +11,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/dialogs.hpp"
-#include "app/help_backend.hpp"
+#include "app/controller/help_backend.hpp"
+#include "app/qt/dialogs.hpp"
 #include "form_fixture.hpp"
 
 namespace thq::app::test {

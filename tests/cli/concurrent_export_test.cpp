@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "data/platform_file.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
 
 namespace thq::test {

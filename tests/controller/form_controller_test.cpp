@@ -1,7 +1,7 @@
 // The main window's behaviour without a window: the controller driven through its handlers,
 // with a view that writes every call it gets to one log, in order, and plays the user's
 // part from a list of answers.
-#include "app/form_controller.hpp"
+#include "app/controller/form_controller.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
 #include "demo_soluc/demo_solution.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
 
 namespace thq::app {

@@ -1,9 +1,9 @@
 // Help routing: which requests reach the HTML Help backend, and as which calls.
-#include "app/help_routing.hpp"
+#include "app/controller/help_routing.hpp"
 
 #include <gtest/gtest.h>
 
-#include "data/paths.hpp"
+#include "base/paths.hpp"
 
 namespace thq::app::help {
 namespace {

@@ -1,12 +1,12 @@
 // The status file's editor: one value set, every other line kept as it was.
-#include "app/ini_file.hpp"
+#include "app/controller/ini_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/status_file.hpp"
-#include "data/error.hpp"
+#include "app/controller/status_file.hpp"
+#include "base/error.hpp"
 #include "test_support.hpp"
 
 namespace thq::app {

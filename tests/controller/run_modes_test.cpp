@@ -1,9 +1,9 @@
 // The command line's two parameters as the window reads them.
-#include "app/run_modes.hpp"
+#include "app/controller/run_modes.hpp"
 
 #include <gtest/gtest.h>
 
-#include "data/error.hpp"
+#include "base/error.hpp"
 
 namespace thq::app {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <cerrno>
 
-#include "data/error.hpp"
-#include "data/findings.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
+#include "base/findings.hpp"
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
+#include "os/platform_file.hpp"
 
 namespace thq::test {
 namespace {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/findings.hpp"
-#include "data/table_layouts.hpp"
-#include "data/xml_document.hpp"
+#include "base/error.hpp"
+#include "base/findings.hpp"
 #include "demo_soluc/demo_solution.hpp"
-#include "export/code_changes.hpp"
-#include "export/code_note.hpp"
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
 #include "import/import_run.hpp"
+#include "workfolder/code_changes.hpp"
+#include "workfolder/code_note.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 namespace {

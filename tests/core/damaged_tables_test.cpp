@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/table_layouts.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_table.hpp"
 #include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
 #include "test_support.hpp"
+#include "workfolder/table_layouts.hpp"
 
 namespace thq::test {
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/findings.hpp"
+#include "base/text.hpp"
 #include "core/import_fixture.hpp"
-#include "data/error.hpp"
-#include "data/findings.hpp"
-#include "data/text.hpp"
-#include "data/xml_document.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
 #include "test_support.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 namespace {

@@ -1,11 +1,11 @@
 // The eight work tables as the export builds them from small documents.
 #include <gtest/gtest.h>
 
-#include "data/dbf_writer.hpp"
-#include "data/error.hpp"
-#include "data/xml_document.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "export/export_state.hpp"
 #include "export_fixture.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "export_fixture.hpp"
 
-#include "data/dbf_table.hpp"
-#include "data/text.hpp"
+#include "base/text.hpp"
+#include "dbase/dbf_table.hpp"
 #include "export/export_run.hpp"
 
 namespace thq::test {

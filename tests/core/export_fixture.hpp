@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/table_layouts.hpp"
 #include "test_support.hpp"
+#include "workfolder/table_layouts.hpp"
 
 namespace thq::test {
 

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_table.hpp"
 #include "export_fixture.hpp"
 
 namespace thq::test {

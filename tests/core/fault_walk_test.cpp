@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_table.hpp"
 #include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
-#include "export/staged_replace.hpp"
-#include "export/work_folder_repair.hpp"
 #include "export_fixture.hpp"
 #include "import/import_run.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
+#include "workfolder/staged_replace.hpp"
+#include "workfolder/work_folder_repair.hpp"
 
 namespace thq::test {
 namespace {

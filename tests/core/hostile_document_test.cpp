@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/table_layouts.hpp"
-#include "data/xml_document.hpp"
+#include "dbase/dbf_table.hpp"
+#include "base/error.hpp"
+#include "os/platform_file.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "xml/xml_document.hpp"
 #include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"

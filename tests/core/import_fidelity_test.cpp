@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/findings.hpp"
 #include "core/import_fixture.hpp"
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/findings.hpp"
-#include "data/table_layouts.hpp"
-#include "data/xml_document.hpp"
+#include "dbase/dbf_table.hpp"
 #include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
 #include "test_support.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/table_layouts.hpp"
-#include "data/xml_document.hpp"
+#include "dbase/dbf_table.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 

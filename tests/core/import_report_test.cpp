@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/findings.hpp"
+#include "base/text.hpp"
 #include "core/import_fixture.hpp"
-#include "data/findings.hpp"
-#include "data/text.hpp"
 #include "import/import_run.hpp"
 #include "test_support.hpp"
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/import_fixture.hpp"
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/xml_document.hpp"
+#include "dbase/dbf_table.hpp"
 #include "export/export_run.hpp"
 #include "test_support.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 namespace {
@@ -829,7 +829,9 @@ table.close()
     EXPECT_EQ(doc.selectNodes("//listasal[starts-with(@seq,'TRAMO_')]").size(), 3u);
     EXPECT_EQ(selectTexts(doc, "/SERVICIO/PARAMETROS/CENTRO"),
               std::vector<std::string>{"IES Sierra de la Vega"});
-    EXPECT_EQ(doc.encoding(), "ISO-8859-1");
+    EXPECT_EQ(
+        readFile(outcome.resultPath).rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0),
+        0u);
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/table_layouts.hpp"
+#include "base/error.hpp"
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
 #include "test_support.hpp"
+#include "workfolder/table_layouts.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TH_TEST_ASAN 1

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "data/table_layouts.hpp"
 #include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
 #include "test_support.hpp"
+#include "workfolder/table_layouts.hpp"
 
 namespace thq::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "core/import_fixture.hpp"
-#include "data/error.hpp"
-#include "data/text.hpp"
 #include "import/import_run.hpp"
 #include "test_support.hpp"
 

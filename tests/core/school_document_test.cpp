@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/xml_document.hpp"
-#include "export/document_reader.hpp"
+#include "base/error.hpp"
 #include "test_support.hpp"
+#include "xml/document_reader.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
+#include "base/error.hpp"
 
 namespace thq::exporter {
 namespace {

@@ -1,6 +1,6 @@
 // What the repair of a work folder removes, what it reports and leaves, and when it stops.
 // (The kills that leave these states are walked in fault_walk_test.cpp.)
-#include "export/work_folder_repair.hpp"
+#include "workfolder/work_folder_repair.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
 
 namespace thq::test {

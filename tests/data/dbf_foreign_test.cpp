@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_table.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {
@@ -153,7 +153,7 @@ TEST(DbfCodePage, NoDriverAndUnknownDriversAreWindows1252AndTwoAreRefused) {
     }
 }
 
-TEST(DbfCodePage, FiltersCompareTheConvertedTextsAndWritesUseTheTablesPage) {
+TEST(DbfCodePage, TextsReadConvertedAndWritesUseTheTablesPage) {
     TH_REQUIRE_PYTHON_READERS();
     TempDir dir;
     const fs::path file = dir / "SOLUC.DBF";
@@ -162,14 +162,10 @@ TEST(DbfCodePage, FiltersCompareTheConvertedTextsAndWritesUseTheTablesPage) {
     {
         DbfTable table(file);
         table.open(OpenMode::Exclusive);
-        table.filterOff();
-        table.setFilterText(
-            "PROF= 'NU\xD1"
-            "E'");
-        table.filterOn();
-        EXPECT_EQ(column(table, "DIA"), std::vector<std::string>{"1"});
+        EXPECT_EQ(column(table, "PROF"), (std::vector<std::string>{"NU\xD1"
+                                                                   "E",
+                                                                   "NUNE", "MU\xD1O"}));
         // Appended in cp850 as well; a character cp850 lacks (the euro) is stored as '?'.
-        table.filterOff();
         table.append();
         table.setText("PROF", "\xD1\x80\xF3");
         table.setNumber("DIA", 4);

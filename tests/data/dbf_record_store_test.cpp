@@ -1,7 +1,7 @@
 // The record store: records read from the file on demand through a small cache. Small
 // limits (blocks of a few records, a budget of two or three blocks) make every access
 // pattern cross block edges, evict blocks and refill the read-ahead stretch.
-#include "data/dbf_record_store.hpp"
+#include "dbase/dbf_record_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_table.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {

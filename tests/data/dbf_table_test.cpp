@@ -1,6 +1,6 @@
 // The dBase table engine: round trips, interoperability with independent dBase tools,
-// navigation and filters, share modes, malformed files.
-#include "data/dbf_table.hpp"
+// navigation, share modes, malformed files.
+#include "dbase/dbf_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/table_layouts.hpp"
+#include "base/error.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
+#include "workfolder/table_layouts.hpp"
 
 namespace thq::data {
 namespace {
@@ -515,7 +515,7 @@ t.close()
 }
 
 // ---------------------------------------------------------------------------------------
-// Navigation and filters
+// Navigation
 
 class DbfScan : public ::testing::Test {
 protected:
@@ -576,67 +576,6 @@ TEST_F(DbfScan, EmptyTableIsAtEofAtOnce) {
     EXPECT_EQ(table.recordCount(), 0u);
     EXPECT_NE(errorOf([&] { (void)table.text("PROF"); }).find(empty.string() + ": "),
               std::string::npos);
-}
-
-TEST_F(DbfScan, FilterPassesExactCaseSensitiveMatches) {
-    struct Case {
-        std::string filter;
-        std::vector<std::string> days;
-    };
-    const std::vector<Case> cases = {
-        {"PROF= 'O''NE'", {"0", "4"}}, {"PROF= 'o''ne'", {"1"}},
-        {"PROF= 'ONE'", {"5"}},  // the deleted ONE stays invisible; "ONE " reads as "ONE"
-        {"PROF= 'ONE '", {}},          {"PROF= 'TWO'", {"3"}},
-        {"PROF= 'one'", {}},           {"PROF= ''", {}},
-        {"DIA= '4'", {"4"}},  // numbers compare as they read back
-    };
-    DbfTable table(file_);
-    table.open();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.filter);
-        table.setFilterText(c.filter);
-        table.filterOn();
-        EXPECT_EQ(table.recordCount(), c.days.size());
-        EXPECT_EQ(table.eof(), c.days.empty());  // filterOn moves to the first passing record
-        EXPECT_EQ(visitedDays(table), c.days);
-        table.filterOff();
-        EXPECT_EQ(table.recordCount(), 5u);
-        table.first();
-        EXPECT_EQ(visitedDays(table), (std::vector<std::string>{"0", "1", "3", "4", "5"}));
-    }
-}
-
-TEST_F(DbfScan, FilterStaysOnForPostedRecords) {
-    DbfTable table(file_);
-    table.open(OpenMode::Exclusive);
-    table.setFilterText("PROF= 'TWO'");
-    table.filterOn();
-    EXPECT_EQ(table.recordCount(), 1u);
-    table.append();
-    table.setText("PROF", "TWO");
-    table.setNumber("DIA", 9);
-    table.post();
-    table.append();
-    table.setText("PROF", "THREE");
-    table.post();
-    EXPECT_EQ(table.recordCount(), 2u);
-    table.first();
-    EXPECT_EQ(visitedDays(table), (std::vector<std::string>{"3", "9"}));
-}
-
-TEST_F(DbfScan, MalformedFiltersAndUnknownFieldsAreErrorsNamingTheFile) {
-    DbfTable table(file_);
-    table.open();
-    for (const char* text : {"PROF='X'", "PROF = 'X'", "PROF=  'X'", "PROF= 'X", "PROF= 'X'Y",
-                             "PROF= 'O'NE'", "= 'X'", "PROF= X", "PROF= \"X\"", " PROF= 'X'"}) {
-        SCOPED_TRACE(text);
-        std::string message = errorOf([&] { table.setFilterText(text); });
-        EXPECT_EQ(message.rfind(file_.string() + ": filtro no válido", 0), 0u) << message;
-    }
-    table.setFilterText("XYZ= 'A'");
-    EXPECT_EQ(errorOf([&] { table.filterOn(); }),
-              file_.string() + ": la tabla no tiene el campo «XYZ»");
-    EXPECT_EQ(table.recordCount(), 5u);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -911,7 +850,7 @@ protected:
     std::vector<std::size_t> deleted_;
 };
 
-TEST_F(DbfLarge, ScansCountsAndFiltersSeeEveryLiveRecord) {
+TEST_F(DbfLarge, ScansAndCountsSeeEveryLiveRecord) {
     DbfTable table(file_);
     table.open(OpenMode::ReadOnly);
     EXPECT_EQ(table.recordCount(), kCount - deleted_.size());
@@ -923,21 +862,6 @@ TEST_F(DbfLarge, ScansCountsAndFiltersSeeEveryLiveRecord) {
         ASSERT_EQ(table.integer("N"), static_cast<std::int32_t>(expected));
     }
     EXPECT_EQ(expected, kCount - 1);  // the last record is deleted
-
-    table.setFilterText("CLASE= '3'");
-    table.filterOn();
-    std::size_t passing = 0;
-    for (std::size_t i = 0; i < kCount; ++i) {
-        if (i % 7 == 3 && !isDeleted(i)) ++passing;
-    }
-    EXPECT_EQ(table.recordCount(), passing);
-    std::size_t seen = 0;
-    for (; !table.eof(); table.next(), ++seen) {
-        const auto record = table.currentRecordNumber();
-        ASSERT_EQ(record % 7, 3u);
-        ASSERT_EQ(table.text("TEXTO"), largeText(record));
-    }
-    EXPECT_EQ(seen, passing);
 }
 
 TEST_F(DbfLarge, LookupsInAnyOrderReadTheRecordAskedFor) {

@@ -1,6 +1,6 @@
 // The record-by-record writer: the same file as the table engine writes for the same records,
 // continuing a table, and its errors.
-#include "data/dbf_writer.hpp"
+#include "dbase/dbf_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_table.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {

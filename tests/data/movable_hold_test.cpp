@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
 
 namespace thq::test {

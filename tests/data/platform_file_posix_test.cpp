@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
 
 namespace thq::platform {

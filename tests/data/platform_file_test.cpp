@@ -1,5 +1,5 @@
 // The platform file adapter: share modes, positioned reads and writes, atomic replacement.
-#include "data/platform_file.hpp"
+#include "os/platform_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/error.hpp"
+#include "base/error.hpp"
 #include "test_support.hpp"
 
 namespace thq::platform {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/platform_file.hpp"
+#include "os/platform_file.hpp"
 
 namespace thq::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "data/text.hpp"
+#include "base/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
+#include "base/error.hpp"
 
 namespace thq::text {
 namespace {
@@ -147,13 +147,6 @@ TEST(TextFirstChars, CutsOrKeepsTheWholeText) {
     EXPECT_EQ(firstChars("MATEMATICAS", 5), "MATEM");
     EXPECT_EQ(firstChars("MAT", 5), "MAT");
     EXPECT_EQ(firstChars("MAT", 0), "");
-}
-
-TEST(TextCeiling, RoundsUpToWholeNumbers) {
-    EXPECT_EQ(ceiling(1.2), 2.0);
-    EXPECT_EQ(ceiling(3.0), 3.0);
-    EXPECT_EQ(ceiling(-1.2), -1.0);
-    EXPECT_EQ(ceiling(0.0000001), 1.0);
 }
 
 TEST(TextCase, AsciiChangesLeaveAccentedLettersAlone) {
@@ -319,16 +312,6 @@ TEST(TextEscapeControls, LeavesNoCharacterThatMovesOrClearsTheTerminal) {
         EXPECT_EQ(escapeControls(shown), shown) << "escaping twice changes nothing";
     }
     EXPECT_EQ(thq::text::quoted("O'NE\n"), "'O'NE\\n'");
-}
-
-TEST(TextQuoteFilterValue, DoublesInnerQuotes) {
-    EXPECT_EQ(quoteFilterValue("O'NE"), "'O''NE'");
-    EXPECT_EQ(quoteFilterValue(""), "''");
-    EXPECT_EQ(quoteFilterValue("''"), "''''''");
-    EXPECT_EQ(quoteFilterValue("1\xBA"
-                               "A"),
-              "'1\xBA"
-              "A'");
 }
 
 }  // namespace

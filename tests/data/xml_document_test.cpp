@@ -1,4 +1,4 @@
-#include "data/xml_document.hpp"
+#include "xml/xml_document.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
+#include "base/error.hpp"
+#include "data/xml_tree_bytes.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::errorOf;
-using test::readFile;
 using test::TempDir;
 using test::writeFile;
 using namespace std::string_literals;
@@ -31,124 +31,24 @@ std::vector<std::string> attributeOf(const std::vector<XmlNode>& nodes, const ch
     return out;
 }
 
-std::vector<std::string> fileNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST(XmlEncoding, EveryEncodingReadsAsUtf8AndSavesInItsOwn) {
+TEST(XmlEncoding, EveryEncodingReadsAsUtf8) {
     struct Case {
         const char* file;
-        const char* declared;
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"utf8.xml", "UTF-8", "Año académico €"},
-        {"utf8_bom.xml", "UTF-8", "Año académico €"},
-        {"utf16le_bom.xml", "UTF-16", "Año académico €"},
-        {"utf16be_bom.xml", "UTF-16", "Año académico €"},
-        {"iso88591.xml", "ISO-8859-1", "Año académico"},
-        {"windows1252.xml", "windows-1252", "Año académico €"},
+        {"utf8.xml", "Año académico €"},        {"utf8_bom.xml", "Año académico €"},
+        {"utf16le_bom.xml", "Año académico €"}, {"utf16be_bom.xml", "Año académico €"},
+        {"iso88591.xml", "Año académico"},      {"windows1252.xml", "Año académico €"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const XmlDocument doc = XmlDocument::load(fixture(c.file));
-        EXPECT_EQ(doc.encoding(), c.declared);
         const XmlNode root = doc.documentElement();
         EXPECT_EQ(root.name(), "SERVICIO");
         EXPECT_EQ(root.attribute("centro"), "Colegio Peñalba");
         EXPECT_EQ(root.firstChildElement("texto").text(), c.text);
-
-        const std::string saved = doc.serialize();
-        EXPECT_EQ(saved.find("&#"), std::string::npos) << "every character fits the encoding";
-        const XmlDocument again = XmlDocument::parse(saved, c.file);
-        EXPECT_EQ(again.encoding(), c.declared);
-        EXPECT_EQ(again.documentElement().firstChildElement("texto").text(), c.text);
     }
-}
-
-TEST(XmlSave, AnUnchangedDocumentSerializesToTheBytesItWasReadFrom) {
-    const std::vector<std::string> documents = {
-        readFile(fixture("salidas_latin1.xml")),
-        readFile(fixture("windows1252.xml")),
-        // Without a declared encoding the text stays UTF-8, not character references,
-        // and no declaration appears where there was none.
-        "<r a=\"ñ\">ñ €<b/></r>\n",
-        "<?xml version=\"1.0\"?>\n<r>ñ</r>\n",
-        "<?xml version=\"1.0\" standalone=\"yes\"?>\n<r>ñ</r>\n",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <![CDATA[a<b]]>\n</r>\n",
-    };
-    for (const auto& bytes : documents) {
-        SCOPED_TRACE(bytes.substr(0, 60));
-        EXPECT_EQ(XmlDocument::parse(bytes, "doc.xml").serialize(), bytes);
-    }
-}
-
-TEST(XmlSave, ChangingOneElementLeavesEveryOtherByteAsRead) {
-    struct Case {
-        std::string original;
-        std::string oldText;
-        std::string newText;
-        std::string newBytes;  // in the document's encoding
-    };
-    const std::vector<Case> cases = {
-        // Ł and ź are not in ISO-8859-1 nor in windows-1252: character references.
-        {readFile(fixture("salidas_latin1.xml")),
-         "Pe\xF1"
-         "a",
-         "Łukasz & Ñ", "&#321;ukasz &amp; \xD1"},
-        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
-         "<SERVICIO>\n  <SALIDAS>\n    <listasal seq=\"PROFESORES\">\n"
-         "      <listasal codigo=\"P1\">x</listasal>\n    </listasal>\n  </SALIDAS>\n"
-         "</SERVICIO>\n",
-         "x", "€ Łódź <1>",
-         "\x80 &#321;\xF3"
-         "d&#378; &lt;1&gt;"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.newText);
-        XmlDocument doc = XmlDocument::parse(c.original, "doc.xml");
-        const auto found =
-            doc.selectNodes("/SERVICIO/SALIDAS/listasal[@seq=\"PROFESORES\"]/listasal");
-        ASSERT_EQ(found.size(), 1u);
-        XmlNode(found[0]).setText(c.newText);
-
-        std::string expected = c.original;
-        const std::string oldElement = "\"P1\">" + c.oldText + "<";
-        const auto at = expected.find(oldElement);
-        ASSERT_NE(at, std::string::npos);
-        expected.replace(at, oldElement.size(), "\"P1\">" + c.newBytes + "<");
-
-        const std::string saved = doc.serialize();
-        EXPECT_EQ(saved, expected);
-        const XmlDocument again = XmlDocument::parse(saved, "doc.xml");
-        EXPECT_EQ(again.selectNodes("//listasal[@codigo=\"P1\"]").at(0).text(), c.newText);
-    }
-}
-
-TEST(XmlSave, SavesTheFileAndAFailedSaveLeavesNothingBehind) {
-    TempDir dir;
-    XmlDocument doc = XmlDocument::load(fixture("salidas_latin1.xml"));
-    doc.save(dir / "horario.xml");
-    EXPECT_EQ(readFile(dir / "horario.xml"), readFile(fixture("salidas_latin1.xml")));
-
-    doc.documentElement().setAttribute("version", "3");
-    const std::string before = readFile(dir / "horario.xml");
-    fs::create_directory(dir / "carpeta");
-    for (const fs::path& target : {dir / "falta" / "horario.xml", dir / "carpeta"}) {
-        SCOPED_TRACE(target.string());
-        EXPECT_THROW(doc.save(target), Error);
-        EXPECT_EQ(readFile(dir / "horario.xml"), before);
-        EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"carpeta", "horario.xml"}));
-        EXPECT_TRUE(fs::is_empty(dir / "carpeta"));
-    }
-
-    doc.save(dir / "horario.xml");
-    EXPECT_EQ(XmlDocument::load(dir / "horario.xml").documentElement().attribute("version"), "3");
 }
 
 TEST(XmlLoad, MissingFilesAndFoldersAreRefusedNamingThem) {
@@ -225,12 +125,12 @@ TEST(XmlParse, AnExternalDtdIsNeverRead) {
     const XmlDocument doc = XmlDocument::load(dir / "doc.xml");
     EXPECT_EQ(doc.documentElement().text(), "");
     EXPECT_EQ(doc.documentElement().attribute("defecto"), std::nullopt);
-    EXPECT_EQ(doc.serialize(), "<!DOCTYPE r SYSTEM \"externa.dtd\">\n<r>&secreto;</r>\n");
+    EXPECT_EQ(test::treeBytes(doc), "<!DOCTYPE r SYSTEM \"externa.dtd\">\n<r>&secreto;</r>\n");
 
     const XmlDocument passwd =
         XmlDocument::parse("<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>x</r>", "doc.xml");
     EXPECT_EQ(passwd.documentElement().text(), "x");
-    EXPECT_EQ(passwd.serialize().find("root"), std::string::npos);
+    EXPECT_EQ(test::treeBytes(passwd).find("root"), std::string::npos);
 }
 
 TEST(XmlSelect, PathsWithPredicatesGiveDocumentOrderAcrossSections) {
@@ -297,38 +197,6 @@ TEST(XmlNode, LineNumbersGoPast65535) {
     const std::string bytes = "<r>" + std::string(69999, '\n') + "<b>x</b></r>";
     const XmlDocument doc = XmlDocument::parse(bytes, "largo.xml");
     EXPECT_EQ(doc.documentElement().firstChildElement("b").line(), 70000);
-}
-
-TEST(XmlNode, EditsProduceTheExpectedMarkup) {
-    XmlDocument doc = XmlDocument::parse("<r><a x=\"1\">t<b/></a></r>\n", "doc.xml");
-    XmlNode root = doc.documentElement();
-    XmlNode a = root.firstChildElement("a");
-
-    a.setAttribute("x", "<&\"'>");
-    a.setAttribute("nuevo", "ñ");
-    a.setText("1 & 2 < 3 &amp;");
-    EXPECT_EQ(a.attribute("x"), "<&\"'>");
-    EXPECT_EQ(a.text(), "1 & 2 < 3 &amp;");
-    EXPECT_TRUE(a.firstChildElement("b").isNull());
-    EXPECT_EQ(doc.serialize(),
-              "<r><a x=\"&lt;&amp;&quot;'&gt;\" nuevo=\"ñ\">1 &amp; 2 &lt; 3 &amp;amp;</a></r>\n");
-
-    a.setText("");
-    XmlNode c = doc.createElement("c");
-    c.setText("z");
-    root.appendChild(c);
-    EXPECT_EQ(doc.serialize(), "<r><a x=\"&lt;&amp;&quot;'&gt;\" nuevo=\"ñ\"/><c>z</c></r>\n");
-
-    EXPECT_THROW(c.removeChild(a), std::logic_error);
-    EXPECT_THROW(XmlNode().setText("x"), std::logic_error);
-    root.removeChild(a);
-    EXPECT_EQ(doc.serialize(), "<r><c>z</c></r>\n");
-    EXPECT_EQ(root.childElements("c").size(), 1u);
-
-    EXPECT_THROW(c.setText("\xF1"), Error);  // Windows-1252, not UTF-8
-    EXPECT_THROW(c.setAttribute("a", "\xC3"), Error);
-    EXPECT_THROW(c.setText("a\0b"s), Error);
-    EXPECT_EQ(doc.serialize(), "<r><c>z</c></r>\n");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/text.hpp"
-#include "data/xml_document.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "data/xml_tree_bytes.hpp"
 #include "test_support.hpp"
+#include "xml/xml_document.hpp"
+#include "xml/xml_stream_writer.hpp"
 
 namespace thq::data {
 namespace {
@@ -42,54 +44,45 @@ std::string utf16(const std::string& utf8, bool bigEndian, bool mark = true) {
     return encodeWide(utf8, 2, bigEndian, mark);
 }
 
-TEST(XmlEncodings, TheAcceptedOnesReadAndSaveInTheirOwnEncoding) {
+TEST(XmlEncodings, TheAcceptedOnesRead) {
     struct Case {
         const char* label;
         std::string bytes;
-        std::string declared;  // what encoding() gives
-        std::string text;      // the root's text, as UTF-8
-        bool sameBytes;        // an unchanged document saves as the bytes it came in
+        std::string text;  // the root's text, as UTF-8
+        bool sameBytes;    // an unchanged document saves as the bytes it came in
     };
     const std::vector<Case> cases = {
-        {"UTF-8 without declaration", "<r>Peña €</r>\n", "", "Peña €", true},
+        {"UTF-8 without declaration", "<r>Peña €</r>\n", "Peña €", true},
         {"UTF-8 with its mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><r>Peña</r>",
-         "utf-8", "Peña", false},
-        {"UTF-16LE without declaration", utf16("<r>Peña € 𝄞</r>\n", false), "", "Peña € 𝄞", true},
-        {"UTF-16BE without declaration", utf16("<r>Peña €</r>\n", true), "", "Peña €", true},
-        {"UTF-16 declared, no mark",
-         utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>Peña</r>", true, false), "UTF-16",
          "Peña", false},
+        {"UTF-16LE without declaration", utf16("<r>Peña € 𝄞</r>\n", false), "Peña € 𝄞", true},
+        {"UTF-16BE without declaration", utf16("<r>Peña €</r>\n", true), "Peña €", true},
+        {"UTF-16 declared, no mark",
+         utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>Peña</r>", true, false), "Peña",
+         false},
         {"ISO-8859-1",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>Pe\xF1"
          "a</r>\n",
-         "ISO-8859-1", "Peña", true},
+         "Peña", true},
         {"ISO-8859-15",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<r>Pe\xF1"
          "a \xA4</r>\n",
-         "ISO-8859-15", "Peña €", true},
+         "Peña €", true},
         {"Windows-1252",
          "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n<r>Pe\xF1"
          "a \x80</r>\n",
-         "Windows-1252", "Peña €", true},
+         "Peña €", true},
         {"cp1252",
          "<?xml version=\"1.0\" encoding=\"CP1252\"?>\n<r>Pe\xF1"
          "a \x80</r>\n",
-         "CP1252", "Peña €", true},
+         "Peña €", true},
         {"US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<r>Pena &#8364;</r>\n",
-         "US-ASCII", "Pena €", true},
+         "Pena €", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const XmlDocument doc = XmlDocument::parse(c.bytes, "doc.xml");
-        EXPECT_EQ(doc.encoding(), c.declared);
         EXPECT_EQ(doc.documentElement().text(), c.text);
-        const std::string saved = doc.serialize();
-        if (c.sameBytes) {
-            EXPECT_EQ(saved, c.bytes);
-        }
-        const XmlDocument again = XmlDocument::parse(saved, "doc.xml");
-        EXPECT_EQ(again.documentElement().text(), c.text);
-        EXPECT_EQ(again.encoding(), c.declared);
     }
 }
 
@@ -202,15 +195,12 @@ TEST(XmlEncodings, EveryDeclarationReadsRightOrIsRefused) {
         }
         const XmlDocument doc = XmlDocument::parse(c.bytes, "doc.xml");
         EXPECT_EQ(doc.documentElement().text(), c.outcome);
-        // Saved in the declared encoding, whatever name it goes by, it reads the same again.
-        EXPECT_EQ(XmlDocument::parse(doc.serialize(), "doc.xml").documentElement().text(),
-                  c.outcome);
     }
 }
 
 // Every byte of Windows-1252 reads as the character Windows gives it (the five undefined
 // ones as the C1 controls of the same number) and is written back as the same byte; a
-// character the code page lacks is written as a character reference, in text and attributes.
+// character the code page lacks is written as a character reference.
 TEST(XmlEncodings, Windows1252GoesThroughOurOwnConverter) {
     std::string bytes;
     for (int b = 0x20; b < 0x100; ++b) {
@@ -218,16 +208,18 @@ TEST(XmlEncodings, Windows1252GoesThroughOurOwnConverter) {
     }
     const std::string document =
         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<r a=\"\x81\x8D\">" + bytes + "</r>\n";
-    XmlDocument doc = XmlDocument::parse(document, "doc.xml");
+    const XmlDocument doc = XmlDocument::parse(document, "doc.xml");
     EXPECT_EQ(doc.documentElement().text(), text::cp1252ToUtf8(bytes));
     EXPECT_EQ(doc.documentElement().attribute("a"), "\u0081\u008D");
-    EXPECT_EQ(doc.serialize(), document);
+    EXPECT_EQ(test::treeBytes(doc), document);
 
-    doc.documentElement().setAttribute("a", "Łódź €");
-    doc.documentElement().setText("Ωmega \u0090 ½");
-    EXPECT_EQ(doc.serialize(),
-              "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<r a=\"&#321;\xF3"
-              "d&#378; \x80\">&#937;mega \x90 \xBD</r>\n");
+    std::string streamed;
+    XmlStreamWriter out("windows-1252", [&](std::string_view piece) { streamed += piece; });
+    out.textElement("r", "a", "x", "\u0081 \u0090 Ωmega ½ Łódź €");
+    out.flush();
+    EXPECT_EQ(streamed,
+              "<r a=\"x\">\x81 \x90 &#937;mega \xBD &#321;\xF3"
+              "d&#378; \x80</r>");
 }
 
 TEST(XmlParse, ErrorsAreOneSpanishMessageWithTheirPlace) {

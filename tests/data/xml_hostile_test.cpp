@@ -21,9 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/xml_document.hpp"
+#include "base/error.hpp"
+#include "data/xml_tree_bytes.hpp"
 #include "test_support.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::data {
 namespace {
@@ -55,7 +56,7 @@ struct ChildReport {
     int exitCode = -1;
     int signal = 0;
     bool loaded = false;     // the document loaded ...
-    std::string text;        // ... and serialises to this
+    std::string text;        // ... and its tree saves as this
     std::string error;       // or thq::Error refused it with this message
     long peakGrowthKb = -1;  // growth of the child's peak resident memory
 };
@@ -104,7 +105,7 @@ ChildReport loadInBoundedChild(const fs::path& file, const XmlLimits& limits) {
         std::string report;
         try {
             const XmlDocument doc = XmlDocument::load(file, limits);
-            report = "L" + doc.serialize();
+            report = "L" + test::treeBytes(doc);
         } catch (const Error& e) {
             report = std::string("E") + e.what();
         } catch (...) {
@@ -282,7 +283,7 @@ TEST(XmlHostile, EveryKindIsRefusedOrDefusedWithinBoundedMemory) {
         const char* kind;
         std::string document;
         std::string refusal;  // the expected message after "<file>: "; empty: it loads
-        std::string loadsAs;  // the document as it serialises, when it loads
+        std::string loadsAs;  // the document as its tree saves, when it loads
         XmlLimits limits{};
         double maxSeconds = 0;  // when not 0, the most the load may take
     };

@@ -1,25 +1,14 @@
 // What the tool writes into documents: every text it accepts reads back, texts XML cannot
-// hold are refused, and elements an error leaves unplaced are freed with the document.
+// hold are refused, and streamed elements are the bytes libxml2 would save for them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/xml_document.hpp"
-#include "data/xml_stream_writer.hpp"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TH_WITH_LEAK_CHECK 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TH_WITH_LEAK_CHECK 1
-#endif
-#ifdef TH_WITH_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "base/error.hpp"
+#include "data/xml_tree_bytes.hpp"
+#include "xml/xml_document.hpp"
+#include "xml/xml_stream_writer.hpp"
 
 namespace thq::data {
 namespace {
@@ -29,11 +18,12 @@ using namespace std::string_literals;
 TEST(XmlWrite, EveryAcceptedTextReadsBackAndTheOthersAreRefused) {
     struct Case {
         std::string text;
-        std::string refusal;  // after "El texto " / "El valor de atributo "; empty: accepted
+        std::string refusal;  // after "El texto "; empty: accepted
     };
     std::vector<Case> cases = {
         {"tab\tline\ncarriage\r", ""},
         {"ñ € \xF0\x9D\x84\x9E \xEF\xBF\xBD", ""},
+        {"a<b>c&d&amp;", ""},
         {"\xEF\xBF\xBE", "tiene un carácter que XML no admite (U+FFFE o U+FFFF)"},
         {"x\xEF\xBF\xBF", "tiene un carácter que XML no admite (U+FFFE o U+FFFF)"},
         {"\xF1", "no está en UTF-8 válido"},
@@ -46,30 +36,25 @@ TEST(XmlWrite, EveryAcceptedTextReadsBackAndTheOthersAreRefused) {
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal.empty() ? c.text : c.refusal);
-        XmlDocument doc = XmlDocument::parse("<r/>", "r.xml");
-        auto root = doc.documentElement();
-        std::string textError;
-        std::string attributeError;
+        std::string streamed;
+        XmlStreamWriter out("", [&](std::string_view bytes) { streamed += bytes; });
+        out.startElement("r");
+        std::string error;
         try {
-            root.setText(c.text);
+            out.textElement("salida", "dato", "X", c.text);
         } catch (const Error& e) {
-            textError = e.what();
+            error = e.what();
         }
-        try {
-            root.setAttribute("a", c.text);
-        } catch (const Error& e) {
-            attributeError = e.what();
-        }
+        out.endElement("r");
+        out.flush();
         if (!c.refusal.empty()) {
-            EXPECT_EQ(textError, "El texto " + c.refusal);
-            EXPECT_EQ(attributeError, "El valor de atributo " + c.refusal);
+            EXPECT_EQ(error, "El texto " + c.refusal);
+            EXPECT_EQ(streamed, "<r></r>") << "a refused element leaves nothing behind";
             continue;
         }
-        EXPECT_EQ(textError, "");
-        EXPECT_EQ(attributeError, "");
-        const XmlDocument back = XmlDocument::parse(doc.serialize(), "r.xml");
-        EXPECT_EQ(back.documentElement().text(), c.text);
-        EXPECT_EQ(back.documentElement().attribute("a"), c.text);
+        EXPECT_EQ(error, "");
+        const XmlDocument back = XmlDocument::parse(streamed, "r.xml");
+        EXPECT_EQ(back.documentElement().firstChildElement("salida").text(), c.text);
     }
 }
 
@@ -95,22 +80,16 @@ TEST(XmlWrite, StreamedElementsAreTheBytesOfTheSavedTree) {
         SCOPED_TRACE(encoding.empty() ? "no declaration" : encoding);
         const std::string declaration =
             encoding.empty() ? "" : "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n";
-        XmlDocument doc = XmlDocument::parse(declaration + "<r/>", "r.xml");
-        auto outputs = doc.createElement("SALIDAS");
-        doc.documentElement().appendChild(outputs);
-        auto block = doc.createElement("listasal");
-        block.setAttribute("seq", "EMP_1");
-        outputs.appendChild(block);
+        const XmlDocument doc = XmlDocument::parse(declaration + "<r/>", "r.xml");
+        _xmlNode* outputs = test::appendTreeElement(doc.documentElement().raw(), "SALIDAS", "", "");
+        _xmlNode* block = test::appendTreeElement(outputs, "listasal", "seq", "EMP_1");
 
         std::string streamed;
         XmlStreamWriter out(encoding, [&](std::string_view bytes) { streamed += bytes; });
         out.startElement("SALIDAS");
         out.startElement("listasal", "seq", "EMP_1");
         for (const auto& item : items) {
-            auto element = doc.createElement("salida");
-            element.setAttribute("dato", item.dato);
-            element.setText(item.text);
-            block.appendChild(element);
+            test::appendTreeElement(block, "salida", "dato", item.dato, item.text);
             out.textElement("salida", "dato", item.dato, item.text);
         }
         out.endElement("listasal");
@@ -118,7 +97,7 @@ TEST(XmlWrite, StreamedElementsAreTheBytesOfTheSavedTree) {
         EXPECT_EQ(streamed, "") << "nothing handed on before flush()";
         out.flush();
 
-        const std::string saved = doc.serialize();
+        const std::string saved = test::treeBytes(doc);
         const std::size_t begin = saved.find("<r>") + 3;
         const std::size_t end = saved.rfind("</r>");
         ASSERT_LT(begin, end) << saved;
@@ -126,53 +105,17 @@ TEST(XmlWrite, StreamedElementsAreTheBytesOfTheSavedTree) {
     }
 }
 
-TEST(XmlWrite, StreamedTextsXmlCannotCarryAreRefusedAsByTheTree) {
+TEST(XmlWrite, RefusedTextsLeaveNothingInAnEncodedStream) {
     std::string streamed;
     XmlStreamWriter out("ISO-8859-1", [&](std::string_view bytes) { streamed += bytes; });
     out.startElement("SALIDAS");
     for (const std::string& text : {"D\x01"s + "E", "\xF1"s, "\xEF\xBF\xBE"s}) {
-        std::string treeError;
-        std::string streamError;
-        XmlDocument doc = XmlDocument::parse("<r/>", "r.xml");
-        try {
-            doc.documentElement().setText(text);
-        } catch (const Error& e) {
-            treeError = e.what();
-        }
-        try {
-            out.textElement("salida", "dato", "X", text);
-        } catch (const Error& e) {
-            streamError = e.what();
-        }
-        EXPECT_NE(streamError, "");
-        EXPECT_EQ(streamError, treeError);
+        EXPECT_THROW(out.textElement("salida", "dato", "X", text), Error);
     }
     out.endElement("SALIDAS");
     out.flush();
-    EXPECT_EQ(streamed, "<SALIDAS></SALIDAS>") << "a refused element leaves nothing behind";
+    EXPECT_EQ(streamed, "<SALIDAS></SALIDAS>");
     EXPECT_THROW(XmlStreamWriter("NO-SUCH-ENCODING", [](std::string_view) {}), Error);
-}
-
-TEST(XmlWrite, ElementsLeftUnplacedAreFreedWithTheDocument) {
-#ifndef TH_WITH_LEAK_CHECK
-    GTEST_SKIP() << "needs the leak checker of an AddressSanitizer build";
-#else
-    {
-        XmlDocument doc = XmlDocument::parse("<r/>", "r.xml");
-        auto lost = doc.createElement("listasal");
-        lost.setAttribute("seq", "EMP_1");
-        auto inner = doc.createElement("dato");
-        inner.setText("perdido");
-        lost.appendChild(inner);
-        auto placed = doc.createElement("SALIDAS");
-        placed.setText("colocado");
-        doc.documentElement().appendChild(placed);
-        XmlDocument moved = std::move(doc);
-        moved.createElement("otro");
-        EXPECT_EQ(moved.serialize(), "<r><SALIDAS>colocado</SALIDAS></r>\n");
-    }
-    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-#endif
 }
 
 }  // namespace

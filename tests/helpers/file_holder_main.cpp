@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "data/dbf_table.hpp"
+#include "dbase/dbf_table.hpp"
 #include "file_holder.hpp"
 #include "test_support.hpp"
 

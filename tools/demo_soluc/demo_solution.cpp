@@ -7,11 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "data/dbf_table.hpp"
-#include "data/error.hpp"
-#include "data/platform_file.hpp"
-#include "data/table_layouts.hpp"
-#include "data/work_table_reader.hpp"
+#include "base/error.hpp"
+#include "dbase/dbf_table.hpp"
+#include "os/platform_file.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "workfolder/work_table_reader.hpp"
 
 namespace thq::demo {
 namespace {

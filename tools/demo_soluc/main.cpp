@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "data/error.hpp"
-#include "data/paths.hpp"
-#include "data/platform_process.hpp"
-#include "data/text.hpp"
-#include "data/work_folder.hpp"
+#include "base/error.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
 #include "demo_soluc/demo_solution.hpp"
+#include "os/platform_process.hpp"
+#include "workfolder/work_folder.hpp"
 
 int main(int argc, char** argv) {
     const thq::platform::ConsoleOutput console;

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "app/form_controller.hpp"
-#include "app/help_backend.hpp"
-#include "app/help_routing.hpp"
+#include "app/controller/form_controller.hpp"
+#include "app/controller/help_backend.hpp"
+#include "app/controller/help_routing.hpp"
 #include "app/win32/native_dialogs.hpp"
 #include "app/win32/native_form.hpp"
 #include "app/win32/wide_text.hpp"
-#include "data/error.hpp"
-#include "data/platform_process.hpp"
-#include "data/text.hpp"
-#include "data/work_folder.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "os/platform_process.hpp"
+#include "workfolder/work_folder.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/win32/wide_text.hpp"
-#include "data/error.hpp"
+#include "base/error.hpp"
 
 namespace thq::app::win32 {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_view.hpp"
+#include "app/controller/form_view.hpp"
 
 namespace thq::app::win32 {
 

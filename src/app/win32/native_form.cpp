@@ -6,10 +6,10 @@
 #include <cmath>
 #include <exception>
 
-#include "app/form_controller.hpp"
+#include "app/controller/form_controller.hpp"
 #include "app/win32/wide_text.hpp"
-#include "data/error.hpp"
-#include "data/text.hpp"
+#include "base/error.hpp"
+#include "base/text.hpp"
 #include "th_version.hpp"
 
 namespace thq::app::win32 {

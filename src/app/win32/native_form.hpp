@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/form_view.hpp"
+#include "app/controller/form_view.hpp"
 
 namespace thq::app {
 class FormController;

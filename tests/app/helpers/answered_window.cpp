@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_program.hpp"
-#include "app/form_view.hpp"
+#include "app/controller/form_view.hpp"
+#include "app/qt/desktop_program.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "app/main_form.hpp"
+#include "app/qt/main_form.hpp"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

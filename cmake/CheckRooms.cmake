@@ -1,0 +1,46 @@
+# Run by the build (cmake/Rooms.cmake): fails when a file of a room includes a header of a room
+# it does not stand on, or, outside the rooms allowed to, a platform header, _WIN32 or libxml2.
+#   cmake -DTH_PLAN=plan.cmake -DTH_STAMP=checked.stamp -DTH_SOURCE_DIR=... -P CheckRooms.cmake
+cmake_minimum_required(VERSION 3.20)
+include(${TH_PLAN})
+
+set(system_pattern "#[ \t]*include[ \t]*<(windows\\.h|unistd\\.h|fcntl\\.h|dirent\\.h|pwd\\.h|io\\.h|shellapi\\.h|sys/|xcb/|X11/)|_WIN32")
+set(problems "")
+foreach(target IN LISTS th_targets)
+  list(FIND th_targets ${target} index)
+  list(GET th_rooms ${index} folder)
+  foreach(file IN LISTS th_files_${target})
+    file(RELATIVE_PATH shown ${TH_SOURCE_DIR} ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*(include|if|ifdef|ifndef|elif)")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+        set(included "${CMAKE_MATCH_1}")
+        # The room of the header: the longest room folder its path starts with.
+        set(room "")
+        foreach(candidate IN LISTS th_folders)
+          string(LENGTH "${candidate}" length)
+          string(LENGTH "${room}" best)
+          if(included MATCHES "^${candidate}/" AND length GREATER best)
+            set(room "${candidate}")
+          endif()
+        endforeach()
+        if(room AND NOT room IN_LIST th_below_${target})
+          string(APPEND problems
+            "${shown}: includes \"${included}\", but src/${folder} does not stand on src/${room}\n")
+        endif()
+      endif()
+      if(NOT th_system_${target} AND line MATCHES "${system_pattern}")
+        string(APPEND problems
+          "${shown}: \"${line}\": only src/os and the views see the platform\n")
+      endif()
+      if(NOT th_libxml2_${target} AND line MATCHES "#[ \t]*include[ \t]*<libxml/")
+        string(APPEND problems "${shown}: \"${line}\": only src/xml sees libxml2\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "The rooms of src/ point the wrong way:\n${problems}")
+endif()
+file(TOUCH ${TH_STAMP})
