@@ -85,7 +85,7 @@ void InputGuards::refuse(const Error& error, std::string_view section) const {
                 std::string(error.what()) + "; se importa de todos modos, como se ha pedido");
 }
 
-void InputGuards::checkTeachers(const fs::path& document, const data::XmlLimits& limits,
+void InputGuards::checkTeachers(const exporter::SchoolDocument& document,
                                 const ImportTables& tables) const {
     std::set<std::string> inProft;
     data::DbfTable& proft = tables.proft.table();
@@ -94,14 +94,11 @@ void InputGuards::checkTeachers(const fs::path& document, const data::XmlLimits&
     }
     if (inProft.empty()) return;
     std::set<std::string> inDocument;
-    namingMemoryUse("leer el documento " + platform::displayPath(document), [&] {
-        const auto xml = exporter::SchoolDocument::read(document, limits);
-        NoDiagnostics quiet;
-        for (const auto& row : exporter::readSection(xml, exporter::Section::Profesores, quiet)) {
-            if (!row.hasEnoughValues()) continue;
-            inDocument.insert(asStored(row.value(0), data::PROFT::X_EMPLEADO.width));
-        }
-    });
+    NoDiagnostics quiet;
+    for (const auto& row : exporter::readSection(document, exporter::Section::Profesores, quiet)) {
+        if (!row.hasEnoughValues()) continue;
+        inDocument.insert(asStored(row.value(0), data::PROFT::X_EMPLEADO.width));
+    }
     // A document without teachers says nothing about the tables.
     if (inDocument.empty()) return;
     const auto shared = static_cast<std::size_t>(

@@ -14,7 +14,7 @@
 #include "base/findings.hpp"
 #include "import/lookup_indexes.hpp"
 #include "workfolder/code_note.hpp"
-#include "xml/xml_document.hpp"
+#include "xml/document_reader.hpp"
 
 namespace thq::importer {
 
@@ -25,9 +25,9 @@ public:
     // written before the note). A damaged note is refused, or noted when going on.
     InputGuards(const std::filesystem::path& workFolder, bool goOn, Diagnostics& report);
 
-    // With the tables open and their fields checked.
-    void checkTeachers(const std::filesystem::path& document, const data::XmlLimits& limits,
-                       const ImportTables& tables) const;
+    // With the tables open and their fields checked; `document` holds the document's
+    // PROFESORES section at least.
+    void checkTeachers(const exporter::SchoolDocument& document, const ImportTables& tables) const;
     void checkSolution(const ImportTables& tables) const;
 
 private:

@@ -24,6 +24,7 @@
 #include "workfolder/table_layouts.hpp"
 #include "workfolder/work_folder.hpp"
 #include "workfolder/work_folder_repair.hpp"
+#include "xml/document_reader.hpp"
 #include "xml/xml_document.hpp"
 #include "xml/xml_stream_writer.hpp"
 
@@ -580,11 +581,13 @@ ImportResult runImport(const std::filesystem::path& document,
         data::WorkTableReader<WorkTable::Diashorast>(tables[WorkTable::Diashorast]),
         data::WorkTableReader<WorkTable::Asigt>(tables[WorkTable::Asigt])};
     requireImportFields(components);
-    guards.checkTeachers(document, options.limits, components);
-    guards.checkSolution(components);
+    // One reading of the document gives where its SALIDAS stands and the teachers it lists.
+    exporter::SchoolDocumentReader teachers({exporter::Section::Profesores});
     auto xml = namingMemoryUse("leer el documento " + platform::displayPath(document), [&] {
-        return data::XmlDocument::outline(document, "SALIDAS", options.limits);
+        return data::XmlDocument::outline(document, "SALIDAS", options.limits, &teachers);
     });
+    guards.checkTeachers(teachers.finish(), components);
+    guards.checkSolution(components);
     requireOldOutputs(xml, document);
     platform::StagedFile resultFile(result.resultPath);
     ResultOutput output(resultFile, options.writeFault);

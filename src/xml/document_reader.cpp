@@ -46,107 +46,99 @@ bool isPlain(const data::XmlElementView& element, std::string_view name) {
 
 }  // namespace
 
-// Gathers the sections as the document streams by: the values of the rows of
-// /SERVICIO/SALIDAS/listasal[@seq]/listasal, and what tells a school's document from another.
-class SchoolDocumentReader final : public data::XmlEvents {
-public:
-    void startElement(const data::XmlElementView& element) override {
-        if (!document_.namespaced_ && element.namespaceUri) {
-            for (const std::string_view local : {"SERVICIO", "SALIDAS", "listasal", "salida"}) {
-                if (element.localName == local) {
-                    document_.namespaced_ = SchoolDocument::Namespaced{
-                        element.name(), std::string(*element.namespaceUri), element.line};
-                    break;
-                }
+SchoolDocumentReader::SchoolDocumentReader(std::initializer_list<Section> sections) {
+    for (const Section section : sections) wanted_[static_cast<std::size_t>(section)] = true;
+}
+
+void SchoolDocumentReader::startElement(const data::XmlElementView& element) {
+    if (!document_.namespaced_ && element.namespaceUri) {
+        for (const std::string_view local : {"SERVICIO", "SALIDAS", "listasal", "salida"}) {
+            if (element.localName == local) {
+                document_.namespaced_ = SchoolDocument::Namespaced{
+                    element.name(), std::string(*element.namespaceUri), element.line};
+                break;
             }
         }
-        switch (element.depth) {
-            case 1:
-                document_.rootName_ = element.name();
-                inSchool_ = isPlain(element, "SERVICIO");
-                break;
-            case 2:
-                // The tree's children of that name as written, whatever their namespace.
-                if (element.prefix.empty() && element.localName == "SALIDAS") ++document_.outputs_;
-                inOutputs_ = inSchool_ && isPlain(element, "SALIDAS");
-                break;
-            case 3:
-                section_.reset();
-                if (inOutputs_ && isPlain(element, "listasal")) section_ = sectionOf(element);
-                break;
-            case 4:
-                inRow_ = section_ && isPlain(element, "listasal");
-                if (inRow_) rowStart_ = document_.values_.size();
-                break;
-            case 5:
-                if (inRow_ && element.localName == "salida" && element.prefix.empty()) {
-                    SchoolDocument::StoredValue value;
-                    for (std::size_t i = 0; i < element.attributeCount; ++i) {
-                        const auto& attribute = element.attributes[i];
-                        if (attribute.localName != "dato") continue;
-                        value.dato = place();
-                        value.datoSize = static_cast<std::uint32_t>(attribute.value.size());
-                        document_.texts_ += attribute.value;
-                        break;
-                    }
-                    value.text = place();
-                    document_.values_.push_back(value);
-                    inValue_ = true;
-                }
-                break;
-            default:
-                break;
-        }
     }
-
-    void text(std::string_view utf8) override {
-        if (inValue_) document_.texts_ += utf8;
-    }
-
-    void endElement(int depth) override {
-        if (depth == 5 && inValue_) {
-            auto& value = document_.values_.back();
-            value.textSize = place() - value.text;
-            inValue_ = false;
-        } else if (depth == 4 && inRow_) {
-            document_.rows_[static_cast<std::size_t>(*section_)].push_back(
-                {rowStart_, document_.values_.size() - rowStart_});
-            inRow_ = false;
-        } else if (depth == 3) {
+    switch (element.depth) {
+        case 1:
+            document_.rootName_ = element.name();
+            inSchool_ = isPlain(element, "SERVICIO");
+            break;
+        case 2:
+            // The tree's children of that name as written, whatever their namespace.
+            if (element.prefix.empty() && element.localName == "SALIDAS") ++document_.outputs_;
+            inOutputs_ = inSchool_ && isPlain(element, "SALIDAS");
+            break;
+        case 3:
             section_.reset();
-        } else if (depth == 2) {
-            inOutputs_ = false;
-        }
+            if (inOutputs_ && isPlain(element, "listasal")) {
+                section_ = sectionOf(element);
+                if (section_ && !wanted_[static_cast<std::size_t>(*section_)]) section_.reset();
+            }
+            break;
+        case 4:
+            inRow_ = section_ && isPlain(element, "listasal");
+            if (inRow_) rowStart_ = document_.values_.size();
+            break;
+        case 5:
+            if (inRow_ && element.localName == "salida" && element.prefix.empty()) {
+                SchoolDocument::StoredValue value;
+                for (std::size_t i = 0; i < element.attributeCount; ++i) {
+                    const auto& attribute = element.attributes[i];
+                    if (attribute.localName != "dato") continue;
+                    value.dato = place();
+                    value.datoSize = static_cast<std::uint32_t>(attribute.value.size());
+                    document_.texts_ += attribute.value;
+                    break;
+                }
+                value.text = place();
+                document_.values_.push_back(value);
+                inValue_ = true;
+            }
+            break;
+        default:
+            break;
     }
+}
 
-    // The document, once read whole.
-    SchoolDocument finish() { return std::move(document_); }
+void SchoolDocumentReader::text(std::string_view utf8) {
+    if (inValue_) document_.texts_ += utf8;
+}
 
-private:
-    // Where the next text goes. The texts of a document the parser accepts fit in 32 bits
-    // (it takes no more than 2 GB); a document past that is not read halfway.
-    std::uint32_t place() const {
-        if (document_.texts_.size() >= SchoolDocument::kNoDato) throw std::bad_alloc();
-        return static_cast<std::uint32_t>(document_.texts_.size());
+void SchoolDocumentReader::endElement(int depth) {
+    if (depth == 5 && inValue_) {
+        auto& value = document_.values_.back();
+        value.textSize = place() - value.text;
+        inValue_ = false;
+    } else if (depth == 4 && inRow_) {
+        document_.rows_[static_cast<std::size_t>(*section_)].push_back(
+            {rowStart_, document_.values_.size() - rowStart_});
+        inRow_ = false;
+    } else if (depth == 3) {
+        section_.reset();
+    } else if (depth == 2) {
+        inOutputs_ = false;
     }
+}
 
-    static std::optional<Section> sectionOf(const data::XmlElementView& element) {
-        for (std::size_t i = 0; i < element.attributeCount; ++i) {
-            const auto& attribute = element.attributes[i];
-            if (attribute.localName == "seq" && !attribute.inNamespace)
-                return sectionNamed(attribute.value);
-        }
-        return std::nullopt;
+SchoolDocument SchoolDocumentReader::finish() { return std::move(document_); }
+
+// Where the next text goes. The texts of a document the parser accepts fit in 32 bits (it
+// takes no more than 2 GB); a document past that is not read halfway.
+std::uint32_t SchoolDocumentReader::place() const {
+    if (document_.texts_.size() >= SchoolDocument::kNoDato) throw std::bad_alloc();
+    return static_cast<std::uint32_t>(document_.texts_.size());
+}
+
+std::optional<Section> SchoolDocumentReader::sectionOf(const data::XmlElementView& element) {
+    for (std::size_t i = 0; i < element.attributeCount; ++i) {
+        const auto& attribute = element.attributes[i];
+        if (attribute.localName == "seq" && !attribute.inNamespace)
+            return sectionNamed(attribute.value);
     }
-
-    SchoolDocument document_;
-    bool inSchool_ = false;
-    bool inOutputs_ = false;
-    std::optional<Section> section_;
-    bool inRow_ = false;
-    std::size_t rowStart_ = 0;
-    bool inValue_ = false;
-};
+    return std::nullopt;
+}
 
 SchoolDocument SchoolDocument::read(const std::filesystem::path& path,
                                     const data::XmlLimits& limits) {

@@ -5,9 +5,11 @@
 // are its `listasal` children and a row's values are its `salida` children, numbered from 0.
 // Every section of the same name contributes its rows, in document order. The document is
 // read once, as it streams through the parser, keeping only the values of the sections.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +85,38 @@ private:
     std::optional<Namespaced> namespaced_;  // the first element of the sections' names in one
     std::string rootName_;
     std::size_t outputs_ = 0;  // the root's children named SALIDAS
+};
+
+// Gathers the sections as a document streams by (XmlDocument::read or ::outline): the values
+// of the rows of /SERVICIO/SALIDAS/listasal[@seq]/listasal, of the sections asked for, and what
+// tells a school's document from another.
+class SchoolDocumentReader final : public data::XmlEvents {
+public:
+    SchoolDocumentReader()
+        : SchoolDocumentReader({Section::Materias, Section::Tareas, Section::Profesores,
+                                Section::Aulas, Section::Cursos, Section::Grupos,
+                                Section::Intervalos}) {}
+    explicit SchoolDocumentReader(std::initializer_list<Section> sections);
+
+    void startElement(const data::XmlElementView& element) override;
+    void text(std::string_view utf8) override;
+    void endElement(int depth) override;
+
+    // The document, once read whole.
+    SchoolDocument finish();
+
+private:
+    std::uint32_t place() const;
+    static std::optional<Section> sectionOf(const data::XmlElementView& element);
+
+    SchoolDocument document_;
+    std::array<bool, kSectionCount> wanted_{};
+    bool inSchool_ = false;
+    bool inOutputs_ = false;
+    std::optional<Section> section_;
+    bool inRow_ = false;
+    std::size_t rowStart_ = 0;
+    bool inValue_ = false;
 };
 
 class SectionRow {

@@ -751,10 +751,9 @@ std::string_view attributeValue(ParseState& state, const xmlChar* begin, const x
     return state.attributeValues.back();
 }
 
-void onReadStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                        const xmlChar* uri, int, const xmlChar**, int attributeCount, int,
-                        const xmlChar** attributes) {
-    if (!enterElement(ctx)) return;
+// Tells the reader of a start tag whose nesting is already counted.
+void tellStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                      const xmlChar* uri, int attributeCount, const xmlChar** attributes) {
     tellReader(ctx, [&](ParseState& state, XmlEvents& events) {
         state.attributes.clear();
         state.attributeValues.clear();
@@ -777,9 +776,36 @@ void onReadStartElement(void* ctx, const xmlChar* localname, const xmlChar* pref
     });
 }
 
-void onReadEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+void tellEndElement(void* ctx) {
     tellReader(ctx, [](ParseState& state, XmlEvents& events) { events.endElement(state.depth); });
+}
+
+void onReadStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                        const xmlChar* uri, int, const xmlChar**, int attributeCount, int,
+                        const xmlChar** attributes) {
+    if (!enterElement(ctx)) return;
+    tellStartElement(ctx, localname, prefix, uri, attributeCount, attributes);
+}
+
+void onReadEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    tellEndElement(ctx);
     --stateOf(ctx).depth;
+}
+
+// A scan that also tells a reader: the outline of a document and its content in one parse.
+void onScanAndReadStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                               const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                               int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    onScanStartElement(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                       defaultedCount, attributes);
+    if (stateOf(ctx).tooDeep) return;  // the parse is stopped
+    tellStartElement(ctx, localname, prefix, uri, attributeCount, attributes);
+}
+
+void onScanAndReadEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* uri) {
+    tellEndElement(ctx);
+    onScanEndElement(ctx, localname, prefix, uri);
 }
 
 void onReadText(void* ctx, const xmlChar* text, int length) {
@@ -1109,14 +1135,14 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const std::string& name) 
 }
 
 XmlOutline XmlDocument::outline(const std::filesystem::path& path, std::string_view childName,
-                                const XmlLimits& limits) {
+                                const XmlLimits& limits, XmlEvents* events) {
     const std::string shown = platform::displayPath(path);
     XmlOutline outline;
     outline.bytes = readDocument(path, shown, limits);
     XmlScan scan;
     scan.childName = childName;
     scan.outline = &outline;
-    parseDocument(outline.bytes, shown, &scan);
+    parseDocument(outline.bytes, shown, &scan, events);
     const ElementPlaces& places = scan.places;
     outline.childCount = places.childCount;
     outline.hasChild = places.childCount > 0;
@@ -1235,6 +1261,15 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
         ctxt->sax->comment = nullptr;
         ctxt->sax->processingInstruction = nullptr;
         ctxt->sax->reference = nullptr;
+        if (events != nullptr) {
+            // ... and what the document holds told to a reader all the same.
+            state.events = events;
+            ctxt->sax->startElementNs = onScanAndReadStartElement;
+            ctxt->sax->endElementNs = onScanAndReadEndElement;
+            ctxt->sax->characters = onReadText;
+            ctxt->sax->ignorableWhitespace = onReadText;
+            ctxt->sax->cdataBlock = onReadText;
+        }
     } else if (events != nullptr) {
         // Every check of the parser; the elements and texts told to the reader, nothing kept.
         state.events = events;

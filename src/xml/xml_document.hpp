@@ -203,8 +203,9 @@ public:
     // Reads and checks a file exactly as load() does (the same limits, refusals and
     // messages), without building its tree, and finds where its document element's first
     // child named `childName` (its name as written) and the document element's end tag stand.
+    // `events`, when given, is told what the document holds in the same parse, as read() would.
     static XmlOutline outline(const std::filesystem::path& path, std::string_view childName,
-                              const XmlLimits& limits = {});
+                              const XmlLimits& limits = {}, XmlEvents* events = nullptr);
     // Reads and checks a file exactly as load() does (the same limits, refusals and
     // messages), telling `events` what it holds instead of building its tree. What `events`
     // throws stops the reading and comes out of read(); so does any refusal of the document,
