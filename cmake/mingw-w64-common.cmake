@@ -17,9 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # nothing but DLLs that are part of Windows is needed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Programs built here run under wine (tests, ctest's test discovery); 32-bit ones need
-# Debian's wine32 beside wine64.
+# Programs built here run under wine (tests, ctest's test discovery), in the build's own
+# prefix (scripts/wine-prefix.sh makes it); 32-bit ones need Debian's wine32 beside wine64.
 find_program(TH_WINE NAMES wine wine64)
 if(TH_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TH_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${TH_WINE})
 endif()

@@ -129,8 +129,13 @@ stand_alone() {
             continue
         fi
         read -r il it ir ib <<<"$found"
-        # Cut text reaches the edge of its box; whole text leaves a pixel at least.
-        if ((il <= bl + margin || it <= bt + margin || ir >= br - margin || ib >= bb - margin)); then
+        # Text cut by its box reaches the box's edge; whole text stays clear of it. A label
+        # starts at its box's left and top edges, and may be cut at the right and bottom
+        # ones; a caption is centred, clear of every edge.
+        local cut=0
+        ((ir >= br - margin || ib >= bb - margin)) && cut=1
+        ((margin > 0 && (il <= bl + margin || it <= bt + margin))) && cut=1
+        if ((cut)); then
             fail "$name" "el texto (\"$found\") llega al borde de \"$inner\": está cortado"
         fi
         eval "ink_${n}_w=$((ir - il)) ink_${n}_h=$((ib - it))"

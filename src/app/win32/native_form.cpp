@@ -301,10 +301,11 @@ void NativeForm::setDpiAware(bool aware) { dpiAware_ = aware; }
 bool NativeForm::create() {
     const std::wstring caption = widen(kCaption);
     if (host_ != nullptr) {
-        // Borderless inside the host's client area, centred there, keeping its own size in
-        // the host's terms: scaled as the host is when both are DPI aware; when neither is,
-        // Windows scales them alike.
-        applyDpi(dpiAware_ ? dpiOf(host_) : kDesignDpi);
+        // Borderless inside the host's client area, centred there, with the host's geometry:
+        // the layout as designed, in the host's own pixels. The timetable program lays out
+        // its window for 96 DPI; when it is DPI-unaware, so is this process, and Windows
+        // scales both alike.
+        applyDpi(kDesignDpi);
         RECT area{};
         GetClientRect(host_, &area);
         const int width = scaled(kClientWidth);
@@ -581,10 +582,11 @@ LRESULT NativeForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED: {
             // Moved to a monitor of another DPI (per-monitor awareness): the layout and fonts
             // at the new DPI, the window where Windows suggests.
+            if (host_ != nullptr) return 0;  // hosted: the host's geometry
             applyDpi(HIWORD(wParam));
             // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_DPICHANGED's lParam is the rect
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-            if (host_ == nullptr && suggested != nullptr) {
+            if (suggested != nullptr) {
                 SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                              suggested->right - suggested->left,
                              suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -20,8 +20,9 @@ namespace thq::app::win32 {
 
 // How the process scales with the display's DPI, chosen once at start-up before any window
 // exists (the manifest leaves it out): stand-alone, aware of each monitor's DPI where Windows
-// has it (Windows 10 1703 on), of the system's DPI before; hosted, the host window's own
-// awareness, so that the panel lines up with what the host draws (an old host is unaware and
+// has it (Windows 10 1703 on), of the system's DPI before, and the window scales its layout
+// and fonts; hosted, the host window's own awareness, and the panel keeps the host's
+// geometry, so that it lines up with what the host draws (an old host is unaware, and
 // Windows scales both alike). The functions are looked up at run time, as older Windows
 // lacks them. Returns true when the process is DPI aware.
 // `parameters`: the program's, hosted mode when they name a host window (run_modes.hpp).
