@@ -2,14 +2,15 @@
 // throws must stay inside the window procedure. The 32-bit build's exceptions cannot unwind
 // through Windows' own frames, so one that left the procedure would end this test program
 // inside SendMessage instead of failing an expectation.
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/form_controller.hpp"
@@ -60,7 +61,9 @@ TEST(NativeFormWin32, WhatAButtonsHandlerThrowsEndsInTheErrorBoxNotTheProgram) {
          {"error: No se pudo mostrar el diálogo."}},
         // What the controller does not catch reaches the window procedure.
         {"excepción ajena", [] { throw 42; }, false, {"error: Error inesperado en la ventana."}},
-        {"caja que también falla", [] { throw 42; }, true,
+        {"caja que también falla",
+         [] { throw 42; },
+         true,
          {"error: Error inesperado en la ventana."}},
     };
     for (const Case& c : cases) {

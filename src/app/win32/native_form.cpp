@@ -323,8 +323,8 @@ bool NativeForm::create() {
         const SIZE frame = frameSize(kStandAloneStyle, kStandAloneExtended, dpi_);
         CreateWindowExW(kStandAloneExtended, kWindowClass, caption.c_str(), kStandAloneStyle,
                         (GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
-                        (GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy,
-                        nullptr, nullptr, instance_, this);
+                        (GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy, nullptr,
+                        nullptr, instance_, this);
         if (window_ == nullptr) return false;
         if (dpiAware_ && dpiOf(window_) != dpi_) {
             applyDpi(dpiOf(window_));
@@ -381,8 +381,8 @@ void NativeForm::createControls() {
         const RECT bounds = scaled(layout.bounds);
         const HWND button = CreateWindowExW(
             0, L"BUTTON", layout.caption,
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY, bounds.left,
-            bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, window_,
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY, bounds.left, bounds.top,
+            bounds.right - bounds.left, bounds.bottom - bounds.top, window_,
             // NOLINTNEXTLINE(performance-no-int-to-ptr): a child window's id goes as its menu
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance_, nullptr);
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
@@ -588,8 +588,8 @@ LRESULT NativeForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
             if (suggested != nullptr) {
                 SetWindowPos(window_, nullptr, suggested->left, suggested->top,
-                             suggested->right - suggested->left,
-                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
             }
             return 0;
         }
