@@ -38,6 +38,5 @@ th_wine_prefix() {
 }
 
 th_wine_prefix_stop() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
-  return 0
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
 }
