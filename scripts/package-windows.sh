@@ -76,7 +76,7 @@ package_arch() {
     resource_missing transhoralis.exe "longPathAware"
   # The status file beside a 32-bit window under Program Files goes to the user's virtual
   # store, where the 32-bit timetable program reads it: only without an execution level.
-  if [ "$arch" = win32 ] && grep -q 'requestedExecutionLevel' <<<"$gui_resources"; then
+  if [ "$arch" = win32 ] && grep -q '<requestedExecutionLevel' <<<"$gui_resources"; then
     echo "package-windows.sh: el manifiesto de TransHoralisQuelva.exe de 32 bits pide un nivel de ejecución" >&2
     exit 1
   fi
