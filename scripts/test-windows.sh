@@ -76,24 +76,28 @@ test_arch() {
   fi
 
   # One wine prefix per build, its server kept running: otherwise every test would start
-  # wine's services anew, and the first of them holds ctest's output pipes for minutes.
+  # wine's services anew, and the first of them holds ctest's output pipes for minutes. The
+  # display comes first: wine's desktop, started with the server, keeps the display it found.
+  if [ "$mode" = full ]; then xvfb_for_ctest; fi
   th_wine_prefix "$build"
 
   if [ "$mode" = full ]; then
     echo "== Pruebas de Windows ($arch) bajo wine"
-    xvfb_for_ctest
     ctest --test-dir "$build" --output-on-failure -j2
-    stop_xvfb
   fi
+  th_wine_prefix_stop
+  stop_xvfb
+  unset DISPLAY
 
   echo "== Linux frente a Windows ($arch)"
+  th_wine_prefix "$build"
   linux_programs
   local documents=0
   [ "$mode" = full ] && documents="${TH_COMPARE_DOCUMENTS:-8}"
   "$root/tests/windows/compare_outputs.sh" "$linux_build/bin" "$build/bin" "$documents"
+  th_wine_prefix_stop
 
   echo "== La ventana de Windows ($arch), de principio a fin (wine en Xvfb)"
-  th_wine_prefix_stop
   if [ "$mode" = full ]; then
     "$root/tests/win32_window/hosted_window_test.sh" "$build"
     "$root/tests/win32_window/dpi_window_test.sh" "$build"
