@@ -1,31 +1,53 @@
 #!/usr/bin/env bash
-# Cross-builds the command line, the window and the demo tool for 64-bit Windows with
-# MinGW-w64, into build-windows/ (programs in build-windows/bin/; compile_commands.json, with
-# which scripts/tidy.sh checks the Windows-only sources). Installs what it needs
-# (MinGW-w64, wine to run the tests), builds libxml2 2.9.14 from Debian's source package as a
-# static library without iconv and GoogleTest from the sources Debian's googletest package
-# installs, both into build-windows/deps/ (kept between runs).
-#   scripts/build-windows.sh            # build everything, tests included
-#   TH_WINDOWS_TESTS=OFF scripts/build-windows.sh   # programs only
-#   TH_WINDOWS_DEPS_DIR=... scripts/build-windows.sh  # libxml2 and GoogleTest built elsewhere
+# Cross-builds the command line, the window and the demo tool for Windows with MinGW-w64, for
+# one architecture: TH_WINDOWS_ARCH=win64 (x86-64, the default) into build-windows/, or
+# TH_WINDOWS_ARCH=win32 (i686) into build-windows-win32/ (programs in bin/;
+# compile_commands.json, with which scripts/tidy.sh checks the Windows-only sources). Installs
+# what it needs (MinGW-w64, wine with its 32-bit part to run the tests), builds libxml2 2.9.14
+# from Debian's source package as a static library without iconv and GoogleTest from the
+# sources Debian's googletest package installs, both into the build's deps/ (kept between
+# runs). The tests' wine prefix is the build's wine/ (scripts/wine-prefix.sh).
+#   scripts/build-windows.sh                         # 64-bit, tests included
+#   TH_WINDOWS_ARCH=win32 scripts/build-windows.sh   # 32-bit
+#   TH_WINDOWS_TESTS=OFF scripts/build-windows.sh    # programs only
+#   TH_WINDOWS_BUILD_DIR=... / TH_WINDOWS_DEPS_DIR=...  # another build folder; libxml2 and
+#                                                    # GoogleTest built elsewhere (same arch)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=apt-packages.sh
 source "$root/scripts/apt-packages.sh"
-build="${TH_WINDOWS_BUILD_DIR:-$root/build-windows}"
+# shellcheck source=wine-prefix.sh
+source "$root/scripts/wine-prefix.sh"
+arch="${TH_WINDOWS_ARCH:-win64}"
+case "$arch" in
+  win64)
+    toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+    default_build="$root/build-windows" compilers=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix) ;;
+  win32)
+    toolchain="$root/cmake/mingw-w64-i686.cmake"
+    default_build="$root/build-windows-win32" compilers=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix) ;;
+  *)
+    echo "build-windows.sh: TH_WINDOWS_ARCH debe ser win32 o win64, no \"$arch\"" >&2
+    exit 2 ;;
+esac
+build="${TH_WINDOWS_BUILD_DIR:-$default_build}"
 deps="${TH_WINDOWS_DEPS_DIR:-$build/deps}"
 prefix="$deps/prefix"
-toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs="${TH_JOBS:-2}"
 tests="${TH_WINDOWS_TESTS:-ON}"
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
-packages=(cmake ninja-build pkg-config dpkg-dev googletest
-          mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64
-          xvfb xdotool zip fonts-wine fonts-liberation)
-th_install_packages windows "${packages[@]}"
+# wine32 (Debian's i386 architecture) runs the 32-bit programs; the 64-bit prefix needs it
+# from the start (scripts/wine-prefix.sh), so both builds install it.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "== Arquitectura i386 de Debian, para wine32"
+  $sudo dpkg --add-architecture i386
+fi
+packages=(cmake ninja-build pkg-config dpkg-dev googletest mingw-w64 "${compilers[@]}"
+          wine wine32:i386 wine64 xvfb xdotool zip fonts-wine fonts-liberation)
+th_install_packages "windows-$arch" "${packages[@]}"
 
 # Source packages come from the same archives as the machine's binary packages: a deb-src
 # entry is derived from each of its own apt sources.
@@ -108,7 +130,12 @@ if [ "$tests" = "ON" ]; then
   build_googletest
 fi
 
-echo "== TransHoralisQuelva para Windows en $build"
+echo "== TransHoralisQuelva para Windows ($arch) en $build"
+if [ "$tests" = "ON" ]; then
+  # ctest's test discovery runs the test programs under wine while building.
+  th_wine_prefix "$build"
+  trap th_wine_prefix_stop EXIT
+fi
 # The host's libxml-2.0.pc must not be found: only the cross prefix counts.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""

@@ -47,7 +47,8 @@ print(entry["arguments"][0] if "arguments" in entry else shlex.split(entry["comm
   # clang reads the database's g++ commands as clang for the cross target; it finds the
   # MinGW-w64 headers (windows.h) by itself but not the cross compiler's libstdc++, whose
   # folders g++ names in its include search list.
-  windows_args=("--extra-arg=--target=$("$cxx" -dumpmachine)")
+  # GCC-only warning options (the 32-bit build's -Wno-restrict) are no error for clang.
+  windows_args=("--extra-arg=--target=$("$cxx" -dumpmachine)" "--extra-arg=-Wno-unknown-warning-option")
   while IFS= read -r dir; do
     windows_args+=("--extra-arg=-isystem$dir")
   done < <("$cxx" -E -x c++ - -v </dev/null 2>&1 |

@@ -7,8 +7,14 @@
 //                              (handles in hexadecimal; rectangles "left top right bottom"
 //                              in screen coordinates; text in UTF-8)
 //   th_window_probe close H    posts WM_CLOSE to the window with handle H (hexadecimal)
+//   th_window_probe ink L T R B
+//                              the smallest rectangle "left top right bottom" (screen
+//                              coordinates, right and bottom exclusive) holding every dark
+//                              pixel (green below half: text, not the light panels) of the
+//                              screen's rectangle L T R B; "none" when there is none
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -66,6 +72,51 @@ BOOL CALLBACK eachTopLevel(HWND window, LPARAM) {
     return TRUE;
 }
 
+// Reads the screen's pixels in the rectangle and prints where its dark ones are.
+int ink(long left, long top, long right, long bottom) {
+    const int width = static_cast<int>(right - left);
+    const int height = static_cast<int>(bottom - top);
+    if (width <= 0 || height <= 0) return 2;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, static_cast<int>(left), static_cast<int>(top),
+           SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    long inkLeft = right, inkTop = bottom, inkRight = left, inkBottom = top;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
+            if (((pixel >> 8) & 0xFF) >= 128) continue;  // green: 0x00RRGGBB
+            inkLeft = std::min(inkLeft, left + x);
+            inkTop = std::min(inkTop, top + y);
+            inkRight = std::max(inkRight, left + x + 1);
+            inkBottom = std::max(inkBottom, top + y + 1);
+        }
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (inkRight <= inkLeft) {
+        std::printf("none\n");
+    } else {
+        std::printf("%ld %ld %ld %ld\n", inkLeft, inkTop, inkRight, inkBottom);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -76,8 +127,12 @@ int wmain(int argc, wchar_t** argv) {
         if (!IsWindow(window)) return 1;
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
+    if (argc == 6 && std::wcscmp(argv[1], L"ink") == 0) {
+        return ink(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
+                   std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10));
+    }
     if (argc != 1) {
-        std::fprintf(stderr, "uso: th_window_probe [close HANDLE]\n");
+        std::fprintf(stderr, "uso: th_window_probe [close HANDLE | ink L T R B]\n");
         return 2;
     }
     EnumWindows(eachTopLevel, 0);

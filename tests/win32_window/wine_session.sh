@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the scripts that run the Windows build's window under wine: an Xvfb display
-# of their own, a wine prefix made once and kept (WINEPREFIX, by default the Windows
-# build's wine/ folder), and cleanup of both when the script ends.
+# of their own, the build's wine prefix (WINEPREFIX, by default the Windows build's wine/
+# folder; scripts/wine-prefix.sh), and cleanup of both when the script ends.
 #   wine_session_start BUILD_DIR   sets DISPLAY, WINEPREFIX, WINEDEBUG, session_dir
 #   wine_session_stop              (called on exit)
 
@@ -26,17 +26,11 @@ wine_session_start() {
     DISPLAY=":$(head -n 1 "$session_dir/display")"
     export DISPLAY
 
-    export WINEPREFIX="${TH_WINEPREFIX:-$build/wine}"
-    export WINEDEBUG=-all
-    # No .NET or Gecko installers when the prefix is made; nothing here needs them.
-    export WINEDLLOVERRIDES="mscoree=;mshtml="
-    export WINEARCH=win64
-    mkdir -p "$WINEPREFIX"
-    # A server that stays for the whole session, started with no pipe of ours open, and one
-    # call that makes (or updates) the prefix: otherwise the first wine program's helpers
-    # hold the caller's output open long after it ended.
-    wineserver -p </dev/null >/dev/null 2>&1
-    wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+    # The build's wine prefix, made anew when it cannot run 32-bit programs, and a wine
+    # server that stays for the whole session (scripts/wine-prefix.sh).
+    # shellcheck source=scripts/wine-prefix.sh
+    . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-prefix.sh"
+    th_wine_prefix "$build"
 }
 
 wine_session_stop() {

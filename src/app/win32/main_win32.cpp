@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/controller/form_controller.hpp"
@@ -53,15 +54,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     help::installHelpRouting(helpSystem, help::makePlatformHelpBackend({}));
     helpSystem.setApplicationHelpFile(kHelpFile);
 
+    // The DPI awareness by mode, before any window exists.
+    std::vector<std::string> parameters = thq::platform::programArguments(0, nullptr);  // UTF-16
+    const bool dpiAware = win32::chooseDpiAwareness(parameters);
+
     // HTEMP is read as UTF-16, so any folder name works.
     const std::filesystem::path folder = thq::data::resolveWorkFolder(std::nullopt);
     win32::NativeForm form(instance);
+    form.setDpiAware(dpiAware);
     const std::unique_ptr<DocumentChooser> chooser =
         std::make_unique<win32::OpenFileChooser>(form, folder);
     const std::unique_ptr<MessagePresenter> messages = std::make_unique<win32::MessageBoxes>(form);
 
     FormSettings settings;
-    settings.parameters = thq::platform::programArguments(0, nullptr);  // from UTF-16
+    settings.parameters = std::move(parameters);
     settings.executableFolder = programFolder;
     settings.workFolder = folder;
     settings.help = &helpSystem;

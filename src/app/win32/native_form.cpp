@@ -5,8 +5,10 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "app/controller/form_controller.hpp"
+#include "app/controller/run_modes.hpp"
 #include "app/win32/wide_text.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
@@ -80,10 +82,9 @@ const ButtonLayout* buttonWithId(int id) {
     return nullptr;
 }
 
-HFONT makeFont(const wchar_t* face, int points, bool bold) {
-    const HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+// A font of this size in points at this DPI.
+HFONT makeFont(const wchar_t* face, int points, bool bold, int dpi) {
+    const int height = -MulDiv(points, dpi, 72);
     return CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, face);
@@ -99,15 +100,14 @@ COLORREF blend(COLORREF from, COLORREF to, double t) {
 
 // A vertical gradient from the top colour through the middle one (half-way down) to the
 // bottom one, each row in the colour at its centre.
-void paintGradient(HDC dc, const PanelLayout& panel) {
-    const int height = panel.bounds.bottom - panel.bounds.top;
+void paintGradient(HDC dc, const PanelLayout& panel, const RECT& bounds) {
+    const int height = bounds.bottom - bounds.top;
     for (int row = 0; row < height; ++row) {
         const double t = (row + 0.5) / height;
         const COLORREF colour = t < 0.5 ? blend(panel.colours[0], panel.colours[1], t * 2)
                                         : blend(panel.colours[1], panel.colours[2], t * 2 - 1);
         const HBRUSH brush = CreateSolidBrush(colour);
-        const RECT line{panel.bounds.left, panel.bounds.top + row, panel.bounds.right,
-                        panel.bounds.top + row + 1};
+        const RECT line{bounds.left, bounds.top + row, bounds.right, bounds.top + row + 1};
         FillRect(dc, &line, brush);
         DeleteObject(brush);
     }
@@ -123,21 +123,25 @@ HPEN glyphPen(COLORREF colour, int width) {
 constexpr int kGlyphSize = 16;
 constexpr int kGlyphGap = 4;
 
-void drawGlyph(HDC dc, Glyph glyph, int left, int top, bool enabled) {
+// The glyph in a square of kGlyphSize at 96 DPI, drawn at this DPI.
+void drawGlyph(HDC dc, Glyph glyph, int left, int top, bool enabled, int dpi) {
     if (glyph == Glyph::None) return;
+    const auto at = [dpi, left, top](int x, int y) {
+        return POINT{left + MulDiv(x, dpi, 96), top + MulDiv(y, dpi, 96)};
+    };
     const COLORREF colour = !enabled                ? GetSysColor(COLOR_GRAYTEXT)
                             : glyph == Glyph::Check ? RGB(0x1E, 0x8C, 0x1E)
                                                     : RGB(0x20, 0x20, 0x20);
-    const HPEN pen = glyphPen(colour, glyph == Glyph::Check ? 3 : 2);
+    const HPEN pen = glyphPen(colour, MulDiv(glyph == Glyph::Check ? 3 : 2, dpi, 96));
     const HGDIOBJ previous = SelectObject(dc, pen);
     if (glyph == Glyph::Check) {
-        const POINT stroke[] = {{left + 3, top + 8}, {left + 6, top + 12}, {left + 13, top + 3}};
+        const POINT stroke[] = {at(3, 8), at(6, 12), at(13, 3)};
         Polyline(dc, stroke, 3);
     } else {
-        MoveToEx(dc, left + 4, top + 4, nullptr);
-        LineTo(dc, left + 12, top + 12);
-        MoveToEx(dc, left + 12, top + 4, nullptr);
-        LineTo(dc, left + 4, top + 12);
+        const POINT down[] = {at(4, 4), at(12, 12)};
+        const POINT up[] = {at(12, 4), at(4, 12)};
+        Polyline(dc, down, 2);
+        Polyline(dc, up, 2);
     }
     SelectObject(dc, previous);
     DeleteObject(pen);
@@ -162,7 +166,97 @@ HICON loadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
     return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 
+// Functions of newer Windows' user32, looked up at run time: a program that linked them
+// would not start on the Windows versions that lack them.
+template <typename Function>
+Function user32Function(const char* name) {
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr) return nullptr;
+    // Through a plain function pointer type, as GetProcAddress's own type is unrelated.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(user32, name)));
+}
+
+using SetProcessDpiAwarenessContextFunction = BOOL(WINAPI*)(HANDLE);
+using GetWindowDpiAwarenessContextFunction = HANDLE(WINAPI*)(HWND);
+using GetAwarenessFromDpiAwarenessContextFunction = int(WINAPI*)(HANDLE);
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+// DPI_AWARENESS_CONTEXT's values, and what GetAwarenessFromDpiAwarenessContext answers.
+// NOLINTBEGIN(performance-no-int-to-ptr): the contexts are small negative pseudo-handles
+const HANDLE kSystemAwareContext = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-2));
+const HANDLE kPerMonitorAwareContext = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
+const HANDLE kPerMonitorAwareV2Context = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+// NOLINTEND(performance-no-int-to-ptr)
+constexpr int kSystemAware = 1;
+constexpr int kPerMonitorAware = 2;
+constexpr int kDesignDpi = 96;
+
+bool becomePerMonitorAware() {
+    const auto setContext =
+        user32Function<SetProcessDpiAwarenessContextFunction>("SetProcessDpiAwarenessContext");
+    return setContext != nullptr &&
+           (setContext(kPerMonitorAwareV2Context) || setContext(kPerMonitorAwareContext));
+}
+
+bool becomeSystemAware() {
+    const auto setContext =
+        user32Function<SetProcessDpiAwarenessContextFunction>("SetProcessDpiAwarenessContext");
+    if (setContext != nullptr && setContext(kSystemAwareContext)) return true;
+    return SetProcessDPIAware() != FALSE;
+}
+
+// The DPI a window is shown at: its monitor's where Windows tells it, else the system's.
+int dpiOf(HWND window) {
+    if (const auto forWindow = user32Function<GetDpiForWindowFunction>("GetDpiForWindow")) {
+        const UINT dpi = window != nullptr ? forWindow(window) : 0;
+        if (dpi != 0) return static_cast<int>(dpi);
+    }
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
+// The outer size of a top-level window whose client area is the layout's at this DPI.
+SIZE frameSize(DWORD style, DWORD extended, int dpi) {
+    RECT frame{0, 0, MulDiv(kClientWidth, dpi, kDesignDpi), MulDiv(kClientHeight, dpi, kDesignDpi)};
+    const auto adjust =
+        user32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
+    if (adjust == nullptr || !adjust(&frame, style, FALSE, extended, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&frame, style, FALSE, extended);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The stand-alone window: a dialog-style frame that cannot be dragged, no minimise or
+// maximise buttons.
+constexpr DWORD kStandAloneStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kStandAloneExtended = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
 }  // namespace
+
+bool chooseDpiAwareness(const std::vector<std::string>& parameters) {
+    HWND host = nullptr;
+    try {
+        if (const std::optional<std::uint32_t> handle = hostWindowOf(parameters))
+            host = hostFromHandle(*handle);
+    } catch (const Error&) {
+        host = nullptr;  // not a handle: the window stands alone
+    }
+    if (host == nullptr || !IsWindow(host)) return becomePerMonitorAware() || becomeSystemAware();
+    // Windows before 10 (1607) cannot tell a window's awareness: the host is taken for an
+    // old, unaware program, and this one stays unaware too.
+    const auto windowContext =
+        user32Function<GetWindowDpiAwarenessContextFunction>("GetWindowDpiAwarenessContext");
+    const auto awarenessOf = user32Function<GetAwarenessFromDpiAwarenessContextFunction>(
+        "GetAwarenessFromDpiAwarenessContext");
+    if (windowContext == nullptr || awarenessOf == nullptr) return false;
+    const HANDLE context = windowContext(host);
+    const int awareness = context != nullptr ? awarenessOf(context) : 0;
+    if (awareness == kPerMonitorAware) return becomePerMonitorAware() || becomeSystemAware();
+    if (awareness == kSystemAware) return becomeSystemAware();
+    return false;
+}
 
 NativeForm::NativeForm(HINSTANCE instance) : instance_(instance) {
     WNDCLASSEXW windowClass{};
@@ -177,9 +271,6 @@ NativeForm::NativeForm(HINSTANCE instance) : instance_(instance) {
     windowClass.hIconSm = loadProgramIcon(instance_, SM_CXSMICON, SM_CYSMICON);
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
-    windowFont_ = makeFont(L"MS Sans Serif", 8, false);
-    panelFont_ = makeFont(L"Arial", 12, true);
-    versionFont_ = makeFont(L"MS Sans Serif", 8, true);
 }
 
 NativeForm::~NativeForm() {
@@ -205,32 +296,42 @@ EmbedResult NativeForm::embedInHost(std::uint32_t hostHandle) {
     return {true, {}};
 }
 
+void NativeForm::setDpiAware(bool aware) { dpiAware_ = aware; }
+
 bool NativeForm::create() {
     const std::wstring caption = widen(kCaption);
     if (host_ != nullptr) {
-        // Borderless inside the host's client area, keeping its own size, centred there.
+        // Borderless inside the host's client area, centred there, with the host's geometry:
+        // the layout as designed, in the host's own pixels. The timetable program lays out
+        // its window for 96 DPI; when it is DPI-unaware, so is this process, and Windows
+        // scales both alike.
+        applyDpi(kDesignDpi);
         RECT area{};
         GetClientRect(host_, &area);
-        const int left = std::max<LONG>(0, (area.right - area.left - kClientWidth) / 2);
-        const int top = std::max<LONG>(0, (area.bottom - area.top - kClientHeight) / 2);
+        const int width = scaled(kClientWidth);
+        const int height = scaled(kClientHeight);
+        const int left = std::max<LONG>(0, (area.right - area.left - width) / 2);
+        const int top = std::max<LONG>(0, (area.bottom - area.top - height) / 2);
         CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, caption.c_str(),
-                        WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left, top, kClientWidth,
-                        kClientHeight, host_, nullptr, instance_, this);
+                        WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left, top, width, height,
+                        host_, nullptr, instance_, this);
     }
     if (window_ == nullptr) {
-        // A dialog-style window: a frame that cannot be dragged, no minimise or maximise
-        // buttons, the client area of the layout, centred on the screen.
-        constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-        constexpr DWORD extended = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-        RECT frame{0, 0, kClientWidth, kClientHeight};
-        AdjustWindowRectEx(&frame, style, FALSE, extended);
-        const int width = frame.right - frame.left;
-        const int height = frame.bottom - frame.top;
-        CreateWindowExW(extended, kWindowClass, caption.c_str(), style,
-                        (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                        (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr,
+        // The client area of the layout at the system's DPI, centred on the screen; then at
+        // the DPI of the monitor the window came to be on.
+        applyDpi(dpiAware_ ? dpiOf(nullptr) : kDesignDpi);
+        const SIZE frame = frameSize(kStandAloneStyle, kStandAloneExtended, dpi_);
+        CreateWindowExW(kStandAloneExtended, kWindowClass, caption.c_str(), kStandAloneStyle,
+                        (GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
+                        (GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy, nullptr,
                         nullptr, instance_, this);
         if (window_ == nullptr) return false;
+        if (dpiAware_ && dpiOf(window_) != dpi_) {
+            applyDpi(dpiOf(window_));
+            const SIZE resized = frameSize(kStandAloneStyle, kStandAloneExtended, dpi_);
+            SetWindowPos(window_, nullptr, 0, 0, resized.cx, resized.cy,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         // As a dialog's: only Move and Close.
         if (const HMENU menu = GetSystemMenu(window_, FALSE)) {
             for (UINT item : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
@@ -244,15 +345,44 @@ bool NativeForm::create() {
     return true;
 }
 
+int NativeForm::scaled(int value) const { return MulDiv(value, dpi_, kDesignDpi); }
+
+RECT NativeForm::scaled(const RECT& bounds) const {
+    return RECT{scaled(bounds.left), scaled(bounds.top), scaled(bounds.right),
+                scaled(bounds.bottom)};
+}
+
+void NativeForm::applyDpi(int dpi) {
+    dpi_ = dpi;
+    for (HFONT* font : {&windowFont_, &panelFont_, &versionFont_}) {
+        if (*font != nullptr) DeleteObject(*font);
+        *font = nullptr;
+    }
+    windowFont_ = makeFont(L"MS Sans Serif", 8, false, dpi_);
+    panelFont_ = makeFont(L"Arial", 12, true, dpi_);
+    versionFont_ = makeFont(L"MS Sans Serif", 8, true, dpi_);
+    if (window_ == nullptr) return;
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+    for (const ButtonLayout& layout : kButtons) {
+        const HWND button = GetDlgItem(window_, layout.id);
+        if (button == nullptr) continue;
+        const RECT bounds = scaled(layout.bounds);
+        SetWindowPos(button, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                     bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+    }
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
 void NativeForm::createControls() {
     SetWindowContextHelpId(window_, kHelpContext);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
     for (const ButtonLayout& layout : kButtons) {
+        const RECT bounds = scaled(layout.bounds);
         const HWND button = CreateWindowExW(
             0, L"BUTTON", layout.caption,
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY, layout.bounds.left,
-            layout.bounds.top, layout.bounds.right - layout.bounds.left,
-            layout.bounds.bottom - layout.bounds.top, window_,
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY, bounds.left, bounds.top,
+            bounds.right - bounds.left, bounds.bottom - bounds.top, window_,
             // NOLINTNEXTLINE(performance-no-int-to-ptr): a child window's id goes as its menu
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance_, nullptr);
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
@@ -311,16 +441,32 @@ void NativeForm::closeWindow() {
 void NativeForm::endProgram() { PostQuitMessage(0); }
 
 template <typename Handler>
-void NativeForm::guarded(Handler&& handler) {
-    // Nothing may leave a window procedure as an exception: what a handler did not catch is
-    // shown in the error box, and the window stays.
+void NativeForm::guarded(Handler&& handler) noexcept {
+    // Nothing may leave a window procedure as an exception: the 32-bit build's exceptions
+    // cannot unwind through Windows' own frames (DispatchMessage, SendMessage), and one that
+    // tried would end the program there. What a handler did not catch goes to the
+    // controller's error box, and the window stays.
     try {
         handler();
     } catch (const Error& error) {
-        if (messages_ != nullptr)
-            messages_->showError(text::errorBoxText(error.what()), error.detail());
+        report(error.what(), error.detail());
     } catch (const std::exception& error) {
-        if (messages_ != nullptr) messages_->showError(text::errorBoxText(error.what()), {});
+        report(error.what(), {});
+    } catch (...) {
+        report("Error inesperado en la ventana", {});
+    }
+}
+
+void NativeForm::report(const char* message, const std::string& detail) noexcept {
+    try {
+        if (controller_ != nullptr) {
+            controller_->reportProblem(message, detail);
+        } else if (messages_ != nullptr) {
+            messages_->showError(text::errorBoxText(message), detail);
+        }
+    } catch (...) {
+        // The error box itself failed (memory ran out): the window goes on without it.
+        (void)0;
     }
 }
 
@@ -357,7 +503,8 @@ LRESULT CALLBACK NativeForm::windowProcedure(HWND window, UINT message, WPARAM w
         form = reinterpret_cast<NativeForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    const LRESULT result = form->handleMessage(message, wParam, lParam);
+    LRESULT result = 0;
+    form->guarded([&] { result = form->handleMessage(message, wParam, lParam); });
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->window_ = nullptr;
@@ -432,6 +579,20 @@ LRESULT NativeForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // dialog does.
             if (LOWORD(wParam) != WA_INACTIVE) focusButton();
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another DPI (per-monitor awareness): the layout and fonts
+            // at the new DPI, the window where Windows suggests.
+            if (host_ != nullptr) return 0;  // hosted: the host's geometry
+            applyDpi(HIWORD(wParam));
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): WM_DPICHANGED's lParam is the rect
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            if (suggested != nullptr) {
+                SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            return 0;
+        }
         case WM_TIMER:
             if (wParam == kHostWatchTimer && host_ != nullptr && !IsWindow(host_)) {
                 KillTimer(window_, kHostWatchTimer);
@@ -458,18 +619,18 @@ LRESULT NativeForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void NativeForm::paint(HDC dc, const RECT& client) const {
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    for (const PanelLayout& panel : kPanels) paintGradient(dc, panel);
+    for (const PanelLayout& panel : kPanels) paintGradient(dc, panel, scaled(panel.bounds));
     SetBkMode(dc, TRANSPARENT);
     const HGDIOBJ previous = SelectObject(dc, panelFont_);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     for (const LabelLayout& label : kPanelLabels) {
-        RECT bounds = label.bounds;
+        RECT bounds = scaled(label.bounds);
         DrawTextW(dc, label.text, -1, &bounds, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     }
     SelectObject(dc, versionFont_);
     SetTextColor(dc, RGB(0xFF, 0, 0));
     const std::wstring version = widen("TransHoralisQuelva versión " TH_VERSION);
-    RECT bounds = kVersionLabel;
+    RECT bounds = scaled(kVersionLabel);
     DrawTextW(dc, version.c_str(), -1, &bounds, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
 }
@@ -498,13 +659,14 @@ void NativeForm::drawButton(const DRAWITEMSTRUCT& item) const {
     const UINT prefix = (item.itemState & ODS_NOACCEL) != 0 ? DT_HIDEPREFIX : 0;
     RECT textSize{0, 0, 0, 0};
     DrawTextW(dc, layout->caption, -1, &textSize, DT_SINGLELINE | DT_CALCRECT | prefix);
-    const int glyphWidth = layout->glyph == Glyph::None ? 0 : kGlyphSize + kGlyphGap;
+    const int glyphSize = scaled(kGlyphSize);
+    const int glyphWidth = layout->glyph == Glyph::None ? 0 : glyphSize + scaled(kGlyphGap);
     const int contentWidth = glyphWidth + (textSize.right - textSize.left);
     const int shift = pressed ? 1 : 0;
     const int left =
         item.rcItem.left + (item.rcItem.right - item.rcItem.left - contentWidth) / 2 + shift;
     const int middle = (item.rcItem.top + item.rcItem.bottom) / 2 + shift;
-    drawGlyph(dc, layout->glyph, left, middle - kGlyphSize / 2, enabled);
+    drawGlyph(dc, layout->glyph, left, middle - glyphSize / 2, enabled, dpi_);
     RECT text{left + glyphWidth, item.rcItem.top + shift, item.rcItem.right,
               item.rcItem.bottom + shift};
     SetBkMode(dc, TRANSPARENT);
@@ -514,7 +676,7 @@ void NativeForm::drawButton(const DRAWITEMSTRUCT& item) const {
 
     if (focused && (item.itemState & ODS_NOFOCUSRECT) == 0) {
         RECT focus = item.rcItem;
-        InflateRect(&focus, -4, -4);
+        InflateRect(&focus, -scaled(4), -scaled(4));
         DrawFocusRect(dc, &focus);
     }
 }

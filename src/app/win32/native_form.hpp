@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/controller/form_view.hpp"
 
@@ -15,6 +17,16 @@ class FormController;
 }
 
 namespace thq::app::win32 {
+
+// How the process scales with the display's DPI, chosen once at start-up before any window
+// exists (the manifest leaves it out): stand-alone, aware of each monitor's DPI where Windows
+// has it (Windows 10 1703 on), of the system's DPI before, and the window scales its layout
+// and fonts; hosted, the host window's own awareness, and the panel keeps the host's
+// geometry, so that it lines up with what the host draws (an old host is unaware, and
+// Windows scales both alike). The functions are looked up at run time, as older Windows
+// lacks them. Returns true when the process is DPI aware.
+// `parameters`: the program's, hosted mode when they name a host window (run_modes.hpp).
+bool chooseDpiAwareness(const std::vector<std::string>& parameters);
 
 class NativeForm final : public FormView {
 public:
@@ -26,6 +38,9 @@ public:
     // The controller the window's events go to, and where errors that escape a handler are
     // shown. Both must outlive the window.
     void attach(FormController& controller, MessagePresenter& messages);
+    // Whether the process is DPI aware (chooseDpiAwareness): then the window scales its
+    // layout and fonts by the DPI it is shown at. Before create().
+    void setDpiAware(bool aware);
 
     // Creates the window, not yet shown: inside the host when embedInHost accepted one,
     // else a top-level window centred on the screen. Returns false when Windows refuses.
@@ -36,6 +51,8 @@ public:
     int runMessageLoop();
 
     HWND handle() const { return window_; }
+    // The DPI the layout and fonts are scaled to (96: as designed).
+    int dpi() const { return dpi_; }
 
     // FormView.
     EmbedResult embedInHost(std::uint32_t hostHandle) override;
@@ -55,8 +72,15 @@ private:
     void command(int id);
     // The focus to the button that had it last, else the first.
     void focusButton();
+    // Runs a handler; whatever it throws goes to the error box, never out of the window
+    // procedure.
     template <typename Handler>
-    void guarded(Handler&& handler);
+    void guarded(Handler&& handler) noexcept;
+    void report(const char* message, const std::string& detail) noexcept;
+    // Layout and fonts at this DPI.
+    void applyDpi(int dpi);
+    int scaled(int value) const;
+    RECT scaled(const RECT& bounds) const;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -68,6 +92,8 @@ private:
     MessagePresenter* messages_ = nullptr;
     bool busy_ = false;
     HWND lastFocused_ = nullptr;
+    bool dpiAware_ = false;
+    int dpi_ = 96;
 };
 
 }  // namespace thq::app::win32
