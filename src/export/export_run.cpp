@@ -197,7 +197,7 @@ ExportOutcome runExport(const std::filesystem::path& document,
     for (const auto& notice : repairLockedWorkFolder(workFolder)) {
         if (options.notice) options.notice(notice);
     }
-    const auto xml = loadSchoolDocument(document, options.limits);
+    std::optional<SchoolDocument> xml = loadSchoolDocument(document, options.limits);
 
     CodeSet oldCodes;
     std::optional<CodeNote> previous;
@@ -213,7 +213,12 @@ ExportOutcome runExport(const std::filesystem::path& document,
                         [&] { kept->setSubjectRows(readSubjectRows(workFolder)); });
     };
     if (options.keepCodes == KeepCodes::Yes && !oldCodes.empty()) keep();
-    auto built = buildTables(xml, workFolder, kept ? &*kept : nullptr, options);
+    auto built = buildTables(*xml, workFolder, kept ? &*kept : nullptr, options);
+    // Only a run that may keep codes builds the tables again; any other is done with the
+    // document, whose values would otherwise stay in memory while the codes are compared.
+    const bool mayBuildAgain = options.keepCodes == KeepCodes::Yes ||
+                               (options.keepCodes == KeepCodes::Ask && options.askKeepCodes);
+    if (!mayBuildAgain) xml.reset();
     CodeSet newCodes;
     CodeComparison comparison;
     const auto compare = [&] {
@@ -229,7 +234,7 @@ ExportOutcome runExport(const std::filesystem::path& document,
         keepNotices.push_back(keepingRefused(comparison));
         kept.reset();
         built.reset();
-        built = buildTables(xml, workFolder, nullptr, options);
+        built = buildTables(*xml, workFolder, nullptr, options);
         compare();
     } else if (options.keepCodes == KeepCodes::Ask && options.askKeepCodes &&
                !comparison.unrelated && !oldCodes.empty()) {
@@ -239,7 +244,7 @@ ExportOutcome runExport(const std::filesystem::path& document,
         if (moved.count > 0 && options.askKeepCodes(moved)) {
             keep();
             built.reset();
-            built = buildTables(xml, workFolder, &*kept, options);
+            built = buildTables(*xml, workFolder, &*kept, options);
             compare();
         }
     }

@@ -33,6 +33,7 @@ public:
     ExportState(const ExportState&) = delete;
     ExportState& operator=(const ExportState&) = delete;
 
+    // Read by the steps only: once they are done, the run may let the document go.
     const SchoolDocument& document;
     // Where the steps build their tables: a staging folder, put in the place of the work
     // tables only once every step has succeeded.
