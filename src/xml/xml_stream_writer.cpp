@@ -3,6 +3,7 @@
 #include <libxml/encoding.h>
 #include <libxml/tree.h>
 
+#include <array>
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -18,12 +19,20 @@ namespace {
 // UTF-8 gathered before it is encoded and handed on.
 constexpr std::size_t kChunk = 1 << 18;
 
+// The characters of a plain name: ASCII letters, digits, '_', '-' and '.'.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (const char c : {'_', '-', '.'}) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool isPlainName(std::string_view name) {
     if (name.empty()) return false;
     for (const char c : name) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool other = (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        if (!letter && !other) return false;
+        if (!kNameCharacters[static_cast<unsigned char>(c)]) return false;
     }
     return true;
 }
@@ -63,33 +72,38 @@ void appendEscapedText(std::string& out, std::string_view text) {
 
 // As libxml2 escapes an attribute's value (whose characters are all ASCII here).
 void appendEscapedAttribute(std::string& out, std::string_view value) {
-    for (const char c : value) {
-        switch (c) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char* escaped = nullptr;
+        switch (value[i]) {
             case '<':
-                out += "&lt;";
+                escaped = "&lt;";
                 break;
             case '>':
-                out += "&gt;";
+                escaped = "&gt;";
                 break;
             case '&':
-                out += "&amp;";
+                escaped = "&amp;";
                 break;
             case '"':
-                out += "&quot;";
+                escaped = "&quot;";
                 break;
             case '\n':
-                out += "&#10;";
+                escaped = "&#10;";
                 break;
             case '\r':
-                out += "&#13;";
+                escaped = "&#13;";
                 break;
             case '\t':
-                out += "&#9;";
+                escaped = "&#9;";
                 break;
             default:
-                out += c;
+                continue;
         }
+        out.append(value.substr(plain, i - plain)).append(escaped);
+        plain = i + 1;
     }
+    out.append(value.substr(plain));
 }
 
 }  // namespace
