@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "workfolder/table_layouts.hpp"
 
 namespace thq::bench {
@@ -74,10 +75,8 @@ SolutionSummary writeBenchmarkSolution(const std::filesystem::path& workFolder,
     summary.teachers = teachers.size();
     summary.assignments = assignments.size();
 
-    DbfTable soluc(data::tableFile(workFolder, WorkTable::Soluc));
-    soluc.defineFields(data::layoutOf(WorkTable::Soluc).fields);
-    soluc.create();
-    soluc.open(data::OpenMode::Shared);
+    data::DbfWriter soluc(data::tableFile(workFolder, WorkTable::Soluc),
+                          data::layoutOf(WorkTable::Soluc).fields);
     std::size_t next = 0;  // assignments are handed out in turn
     for (std::size_t t = 0; t < teachers.size(); ++t) {
         for (std::size_t l = 0; l < lessonsPerTeacher; ++l) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "os/platform_file.hpp"
 #include "workfolder/table_layouts.hpp"
 
@@ -30,10 +31,7 @@ public:
             thq::platform::temporaryFolder() / ("thq-table-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
         file_ = data::tableFile(folder_, data::WorkTable::Soluc);
-        data::DbfTable table(file_);
-        table.defineFields(data::layoutOf(data::WorkTable::Soluc).fields);
-        table.create();
-        table.open(data::OpenMode::Exclusive);
+        data::DbfWriter table(file_, data::layoutOf(data::WorkTable::Soluc).fields);
         for (std::size_t i = 0; i < kRecords; ++i) {
             table.append();
             const std::string teacher = std::to_string(i / 40);

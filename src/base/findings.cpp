@@ -114,14 +114,18 @@ std::string formatText(const Findings& findings, bool verbose) {
         std::string names;
         std::string each;
         for (const auto& [section, count] : kind.sections) {
-            names += (names.empty() ? "" : ", ") + text::escapeControls(section);
-            each += text::escapeControls(section) + " " + std::to_string(count) + "; ";
+            if (!names.empty()) names += ", ";
+            names += text::escapeControls(section);
+            each += text::escapeControls(section);
+            each += " " + std::to_string(count) + "; ";
         }
         if (kind.sections.size() == 1) each.clear();
-        text += severityWord(Severity::Information) + " " + names + ": " +
-                text::escapeControls(kind.first->kind) + ": " + std::to_string(kind.count) + " " +
-                (kind.count == 1 ? rowWord : rows) + " (" + each +
-                "la lista, con --verbose o --format csv)\n";
+        text += severityWord(Severity::Information);
+        text.append(" ").append(names).append(": ");
+        text.append(text::escapeControls(kind.first->kind)).append(": ");
+        text.append(std::to_string(kind.count)).append(" ");
+        text.append(kind.count == 1 ? rowWord : rows).append(" (").append(each);
+        text.append("la lista, con --verbose o --format csv)\n");
     }
     return text + summaryLine(findings) + '\n';
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The record being appended to a table: a blank record filled field by field, in the bytes
-// the file will hold. Both the table engine (DbfTable) and the streaming writer (DbfWriter)
-// build their new records with it, so a value is written the same way by either.
+// the file will hold. The writer (DbfWriter) builds its records with it.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -120,22 +120,4 @@ std::string_view RecordStore::record(std::size_t index) const {
     return std::string_view(block->bytes).substr(offset, length_);
 }
 
-void RecordStore::appended(std::string_view bytes) {
-    const std::size_t index = count_;
-    const std::size_t number = index / blockRecords_;
-    if (number >= blockPlace_.size()) {
-        blockPlace_.push_back(kNotCached);
-    } else if (const std::uint32_t place = blockPlace_[number]; place != kNotCached) {
-        // The cached last block takes the new record, so that it stays what the file holds.
-        Block& block = blocks_[place - 1];
-        if (block.records == index - number * blockRecords_ && bytes.size() == length_) {
-            block.bytes.append(bytes);
-            ++block.records;
-        } else {
-            blockPlace_[number] = kNotCached;
-        }
-    }
-    ++count_;
-}
-
 }  // namespace thq::data

@@ -6,8 +6,7 @@
 // recently makes room. Once reads have followed each other in record order for a block's
 // worth of records (a scan), a read past the cached blocks fetches a large stretch at once into a
 // read-ahead buffer of its own, so that a scan costs one read per megabyte and does not push out
-// the blocks that lookups keep coming back to. Records appended by the table's writer go to the
-// file first and are then told to the store, which keeps a cached last block in step.
+// the blocks that lookups keep coming back to.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,13 +41,10 @@ public:
     std::size_t count() const noexcept { return count_; }
 
     // The bytes of record `index` (below count()). The view is good until the next call of
-    // record() or appended() on this store, which may reuse its memory: copy what must live
+    // record() on this store, which may reuse its memory: copy what must live
     // longer. A file that ends before the record, or a failed read, throws thq::Error naming
     // the file.
     std::string_view record(std::size_t index) const;
-
-    // The caller has written a record after the last one to the file; these are its bytes.
-    void appended(std::string_view bytes);
 
 private:
     struct Block {

@@ -11,7 +11,6 @@
 #include "base/text.hpp"
 #include "dbase/code_pages.hpp"
 #include "dbase/dbf_format.hpp"
-#include "dbase/dbf_pending_record.hpp"
 #include "dbase/dbf_record_store.hpp"
 #include "dbase/little_endian.hpp"
 #include "os/platform_file.hpp"
@@ -300,12 +299,8 @@ struct DbfTable::Impl {
 
     std::filesystem::path path;
     std::string pathText;
-    std::vector<FieldSpec> defined;
-
     platform::File file;
     bool isOpen = false;
-    bool readOnly = false;
-    bool dirty = false;
     Format format;
     const dbf::Layout& layout = format.layout;
 
@@ -313,11 +308,10 @@ struct DbfTable::Impl {
     // good only until the next record() (see RecordStore): nothing here keeps one longer.
     RecordStore records;
     // Records not marked deleted: counted at the first recordCount() (a scan of the whole
-    // table), then kept up to date by post.
+    // table).
     mutable std::optional<std::size_t> liveCount;
 
     Cursor cursor;
-    dbf::PendingRecord pending;
 
     [[noreturn]] void fail(const std::string& problem,
                            ErrorKind kind = ErrorKind::DamagedTable) const {
@@ -326,11 +320,6 @@ struct DbfTable::Impl {
 
     void requireOpen() const {
         if (!isOpen) fail("la tabla no está abierta", ErrorKind::Internal);
-    }
-
-    void requirePending() const {
-        requireOpen();
-        if (!pending.active()) fail("no hay ningún registro nuevo en curso", ErrorKind::Internal);
     }
 
     std::size_t fieldIndex(std::string_view name) const {
@@ -359,17 +348,16 @@ struct DbfTable::Impl {
         return *liveCount;
     }
 
-    // The record that reads see: the one being appended, else the current one.
+    // The record that reads see.
     std::string_view currentRecord() const {
         requireOpen();
-        if (pending.active()) return pending.bytes();
         if (cursor.atEof) fail("no hay registro actual", ErrorKind::Internal);
         return record(cursor.current);
     }
 
     // The physical number a lossy text read is reported with.
     std::size_t readRecordNumber() const {
-        return cursor.atEof || pending.active() ? layout.recordCount : cursor.current;
+        return cursor.atEof ? layout.recordCount : cursor.current;
     }
 
     bool isLive(std::size_t index) const { return record(index)[0] != dbf::kDeletedFlag; }
@@ -384,35 +372,6 @@ struct DbfTable::Impl {
         }
         cursor.current = layout.recordCount;
         cursor.atEof = true;
-    }
-
-    void postPending() {
-        if (layout.recordCount == std::numeric_limits<std::uint32_t>::max()) {
-            fail("la tabla no admite más registros", ErrorKind::InputOutput);
-        }
-        const std::uint32_t newCount = layout.recordCount + 1;
-        const std::uint64_t offset =
-            layout.headerLength +
-            static_cast<std::uint64_t>(layout.recordCount) * layout.recordLength;
-        std::string bytes = pending.bytes();
-        bytes += dbf::kEndOfFile;
-        file.writeAt(offset, bytes.data(), bytes.size());
-        auto today = platform::localToday();
-        std::string header = dbf::encodeDateAndCount(newCount, today.year, today.month, today.day);
-        file.writeAt(1, header.data(), header.size());
-        dirty = true;
-
-        records.appended(pending.bytes());
-        format.layout.recordCount = newCount;
-        format.layout.recordsInFile = std::max<std::uint64_t>(layout.recordsInFile, newCount);
-        pending.clear();
-        if (liveCount) ++*liveCount;
-        cursor.current = newCount - 1;
-        cursor.atEof = false;
-    }
-
-    void postIfPending() {
-        if (pending.active()) postPending();
     }
 
     void load(OpenMode mode) {
@@ -436,7 +395,7 @@ struct DbfTable::Impl {
         }
         dbf::Layout& layout = format.layout;
         text::CodePage& codePage = format.codePage;
-        readOnly = mode == OpenMode::ReadOnly;
+        const bool readOnly = mode == OpenMode::ReadOnly;
         file = platform::File::open(
             path, readOnly ? platform::OpenIntent::ReadOnly : platform::OpenIntent::ReadWrite,
             mode == OpenMode::Exclusive  ? platform::ShareMode::Exclusive
@@ -477,14 +436,11 @@ struct DbfTable::Impl {
                        layout.recordCount);
         liveCount.reset();
         format.memo.attach(layout.version);
-        pending.attach(layout, codePage, pathText);
         isOpen = true;
     }
 
     void release() noexcept {
         isOpen = false;
-        pending.clear();
-        dirty = false;
         cursor.atEof = true;
         file.close();
         format.memo.close();
@@ -506,19 +462,6 @@ DbfTable::~DbfTable() {
 
 const std::filesystem::path& DbfTable::path() const noexcept { return impl_->path; }
 
-void DbfTable::defineFields(std::vector<FieldSpec> fields) { impl_->defined = std::move(fields); }
-
-void DbfTable::create() {
-    close();
-    auto today = platform::localToday();
-    const std::string bytes = dbf::namingFile(impl_->pathText, [&] {
-        return dbf::encodeEmptyTable(impl_->defined, today.year, today.month, today.day);
-    });
-    auto file = platform::File::create(impl_->path, platform::ShareMode::Exclusive);
-    file.writeAt(0, bytes.data(), bytes.size());
-    file.flushToDisk();
-}
-
 void DbfTable::open(OpenMode mode) {
     if (impl_->isOpen) return;
     try {
@@ -532,14 +475,6 @@ void DbfTable::open(OpenMode mode) {
 
 void DbfTable::close() {
     if (!impl_->isOpen) return;
-    // A record appended but not posted is dropped.
-    bool flush = impl_->dirty;
-    try {
-        if (flush) impl_->file.flushToDisk();
-    } catch (...) {
-        impl_->release();
-        throw;
-    }
     impl_->release();
 }
 
@@ -568,54 +503,19 @@ void DbfTable::setLossyTextListener(std::function<void(const LossyText&)> listen
     impl_->format.lossyListener = std::move(listener);
 }
 
-void DbfTable::append() {
-    impl_->requireOpen();
-    if (impl_->readOnly)
-        impl_->fail("la tabla está abierta solo para lectura", ErrorKind::Internal);
-    impl_->postIfPending();
-    impl_->pending.start();
-}
-
-void DbfTable::setText(std::string_view field, std::string_view cp1252) {
-    impl_->requirePending();
-    impl_->pending.setText(impl_->fieldIndex(field), cp1252);
-}
-
-void DbfTable::setLogical(std::string_view field, bool value) {
-    impl_->requirePending();
-    impl_->pending.setLogical(impl_->fieldIndex(field), value);
-}
-
-void DbfTable::setNumber(std::string_view field, double value) {
-    impl_->requirePending();
-    impl_->pending.setNumber(impl_->fieldIndex(field), value);
-}
-
-double DbfTable::pendingNumber(std::string_view field) const {
-    impl_->requirePending();
-    return impl_->pending.number(impl_->fieldIndex(field));
-}
-
-void DbfTable::post() {
-    impl_->requirePending();
-    impl_->postPending();
-}
-
 void DbfTable::first() {
     impl_->requireOpen();
-    impl_->postIfPending();
     impl_->moveFrom(0);
 }
 
 void DbfTable::next() {
     impl_->requireOpen();
-    impl_->postIfPending();
     if (!impl_->cursor.atEof) impl_->moveFrom(impl_->cursor.current + 1);
 }
 
 bool DbfTable::eof() const {
     impl_->requireOpen();
-    return impl_->cursor.atEof && !impl_->pending.active();
+    return impl_->cursor.atEof;
 }
 
 std::size_t DbfTable::currentRecordNumber() const {
@@ -625,7 +525,6 @@ std::size_t DbfTable::currentRecordNumber() const {
 
 void DbfTable::goTo(std::size_t recordNumber) {
     impl_->requireOpen();
-    impl_->postIfPending();
     if (recordNumber >= impl_->layout.recordCount || !impl_->isLive(recordNumber)) {
         impl_->fail("no hay registro " + std::to_string(recordNumber + 1), ErrorKind::Internal);
     }

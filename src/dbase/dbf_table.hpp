@@ -1,11 +1,11 @@
 #pragma once
-// dBase work tables: our own engine for .DBF files.
+// dBase work tables: our own engine for reading .DBF files.
 //
-// Writes dBase III+ tables (version byte 0x03, Windows-1252 code-page byte 0x57) that any
-// dBase reader opens; reads dBase III/IV, FoxPro and Visual FoxPro tables written by other
+// Reads dBase III/IV, FoxPro and Visual FoxPro tables, ours and those written by other
 // programs (the timetable program's SOLUC carries a production-index flag; the index itself
-// is never read). Texts cross this interface as Windows-1252 bytes: a table in another code
-// page (its header's language driver says which) is converted when read and written.
+// is never read). Tables are written by DbfWriter (dbf_writer.hpp). Texts cross this
+// interface as Windows-1252 bytes: a table in another code page (its header's language
+// driver says which) is converted when read.
 // Every failure throws thq::Error naming the file.
 #include <cstdint>
 #include <filesystem>
@@ -47,12 +47,6 @@ public:
 
     const std::filesystem::path& path() const noexcept;
 
-    // Clears the field definitions and defines these, in order (for create()).
-    void defineFields(std::vector<FieldSpec> fields);
-    // Writes a new empty table with the defined fields, replacing any file of that name.
-    // The table object stays closed.
-    void create();
-
     // Open and close are idempotent. Opening takes the layout that the file holds.
     void open(OpenMode mode = OpenMode::Shared);
     void close();
@@ -69,17 +63,6 @@ public:
     void requireReadable(std::string_view field) const;
     // Told of every text() whose characters Windows-1252 lacks.
     void setLossyTextListener(std::function<void(const LossyText&)> listener);
-
-    // Writing: append starts a new blank record at the end; set* fill it by field name
-    // (texts are cut to the field's width); post writes it to the file, where it is when
-    // post returns, and makes it the current record.
-    void append();
-    void setText(std::string_view field, std::string_view cp1252);
-    void setLogical(std::string_view field, bool value);
-    void setNumber(std::string_view field, double value);
-    // The number set on the record being appended (0 when not set).
-    double pendingNumber(std::string_view field) const;
-    void post();
 
     // Navigation over the records not marked deleted.
     void first();

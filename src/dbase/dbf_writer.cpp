@@ -213,7 +213,7 @@ std::uint64_t DbfWriter::recordCount() const { return impl_->count; }
 
 void DbfWriter::close() {
     if (!impl_->file.isOpen()) return;
-    // A record appended but not posted is dropped, as DbfTable drops it.
+    // A record appended but not posted is dropped.
     impl_->pending.clear();
     impl_->buffer += dbf::kEndOfFile;
     impl_->writeBuffer();

@@ -1,11 +1,14 @@
 #pragma once
 // Writing a table record by record without keeping its records.
 //
-// The export builds its tables through this writer. A table being built may be large (ASIGT
-// pairs every subject of a course with every group of it): each posted record goes to the
-// file through a small buffer and is never read back, so memory stays the same however many
-// records the table gets. The bytes are the ones DbfTable's own append writes: the dBase III+
-// header, the records, the end-of-file mark. Texts are Windows-1252.
+// Every table we write goes through this writer: the export's work tables, the demo
+// timetable program's SOLUC. A table being built may be large (ASIGT pairs every subject of a
+// course with every group of it): each posted record goes to the file through a small buffer
+// and is never read back, so memory stays the same however many records the table gets. A
+// new table is dBase III+ (version byte 0x03, Windows-1252 code-page byte 0x57): the header,
+// the records, the end-of-file mark, which any dBase reader opens. Texts cross this
+// interface as Windows-1252; a table continued with appendTo() in another code page (its
+// header's language driver says which) gets them converted.
 // Every failure throws thq::Error naming the file.
 #include <cstdint>
 #include <filesystem>
@@ -40,8 +43,8 @@ public:
     // Fields of the table, in file order.
     const std::vector<FieldInfo>& fields() const;
 
-    // The same record operations as DbfTable's: append starts a blank record, the setters
-    // fill it by field name (texts cut to the field's width), post writes it.
+    // append starts a blank record, the setters fill it by field name (texts cut to the
+    // field's width), post writes it.
     void append();
     void setText(std::string_view field, std::string_view cp1252);
     void setLogical(std::string_view field, bool value);

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "workfolder/code_changes.hpp"
 #include "workfolder/code_note.hpp"
 #include "workfolder/staged_replace.hpp"
+#include "workfolder/table_fields.hpp"
 #include "workfolder/work_folder_lock.hpp"
 #include "workfolder/work_folder_repair.hpp"
 #include "xml/xml_document.hpp"
@@ -22,22 +24,63 @@ namespace thq::exporter {
 
 namespace {
 
+using data::WorkTable;
 using Step = void (*)(ExportState&);
 struct StepEntry {
     std::string_view name;
     Step step;
-    std::string_view builds;  // for messages
+    // The tables it writes: one, or two where one step builds both.
+    std::array<WorkTable, 2> tables;
+    std::size_t tableCount = 1;
+
+    constexpr std::span<const WorkTable> writes() const {
+        return std::span(tables).first(tableCount);
+    }
 };
 constexpr StepEntry kSteps[] = {
-    {"BuildSubjectCatalogue", BuildSubjectCatalogue, "la tabla ASIGNOMT"},
-    {"AppendTaskCatalogue", AppendTaskCatalogue, "la tabla ASIGNOMT"},
-    {"BuildSubjectCourseTable", BuildSubjectCourseTable, "la tabla ASIGNOMT2"},
-    {"BuildTeacherTable", BuildTeacherTable, "la tabla PROFT"},
-    {"BuildRoomTable", BuildRoomTable, "la tabla AULAT"},
-    {"BuildCourseAndGroupTables", BuildCourseAndGroupTables, "las tablas CURSOST y GRUPOST"},
-    {"BuildAssignmentTable", BuildAssignmentTable, "la tabla ASIGT"},
-    {"BuildSlotTable", BuildSlotTable, "la tabla DIASHORAST"},
+    {"BuildSubjectCatalogue", BuildSubjectCatalogue, {WorkTable::Asignomt}},
+    {"AppendTaskCatalogue", AppendTaskCatalogue, {WorkTable::Asignomt}},
+    {"BuildSubjectCourseTable", BuildSubjectCourseTable, {WorkTable::Asignomt2}},
+    {"BuildTeacherTable", BuildTeacherTable, {WorkTable::Proft}},
+    {"BuildRoomTable", BuildRoomTable, {WorkTable::Aulat}},
+    {"BuildCourseAndGroupTables",
+     BuildCourseAndGroupTables,
+     {WorkTable::Cursost, WorkTable::Grupost},
+     2},
+    {"BuildAssignmentTable", BuildAssignmentTable, {WorkTable::Asigt}},
+    {"BuildSlotTable", BuildSlotTable, {WorkTable::Diashorast}},
 };
+
+// Every table the export rebuilds has a step that writes it, and the steps write no other.
+consteval bool stepsWriteTheExportedTables() {
+    for (const WorkTable table : data::kExportTables) {
+        bool written = false;
+        for (const auto& entry : kSteps) {
+            for (const WorkTable each : entry.writes()) written = written || each == table;
+        }
+        if (!written) return false;
+    }
+    for (const auto& entry : kSteps) {
+        if (entry.tableCount < 1 || entry.tableCount > entry.tables.size()) return false;
+        for (const WorkTable each : entry.writes()) {
+            if (!data::workTable(each).exported) return false;
+        }
+    }
+    return true;
+}
+static_assert(stepsWriteTheExportedTables(),
+              "each table of kWorkTables that the export rebuilds needs a step in kSteps");
+
+// "la tabla ASIGT", "las tablas CURSOST y GRUPOST": what a step builds, for messages.
+std::string whatItBuilds(const StepEntry& entry) {
+    const auto tables = entry.writes();
+    std::string text = tables.size() == 1 ? "la tabla " : "las tablas ";
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (i > 0) text += i + 1 == tables.size() ? " y " : ", ";
+        text += data::workTable(tables[i]).name;
+    }
+    return text;
+}
 
 SchoolDocument loadSchoolDocument(const std::filesystem::path& path,
                                   const data::XmlLimits& limits) {
@@ -49,7 +92,7 @@ SchoolDocument loadSchoolDocument(const std::filesystem::path& path,
 
 void runSteps(ExportState& state, const ExportOptions* options) {
     for (const auto& entry : kSteps) {
-        namingMemoryUse("construir " + std::string(entry.builds), [&] {
+        namingMemoryUse("construir " + whatItBuilds(entry), [&] {
             if (options != nullptr && options->beforeStep) options->beforeStep(entry.name);
             entry.step(state);
         });

@@ -1,20 +1,23 @@
 #pragma once
-// The fields of the nine work tables, defined once: each table's layout, and a constant per
-// field derived from it that carries the field's place in the layout, its name, type and
-// width. The constants are typed by their table, so a misspelt field, or a field of one table
-// used on another, does not compile; writing or reading through one is an index.
+// The nine work tables, defined once: the list of the tables (kWorkTables: file name,
+// component name, fields, whether the export rebuilds them), each table's layout, and a
+// constant per field derived from it that carries the field's place in the layout, its name,
+// type and width. The constants are typed by their table, so a misspelt field, or a field of one
+// table used on another, does not compile; writing or reading through one is an index.
 //
 //   assignments.setDerivedValue(ASIGT::CASIG, code);
 //   soluc.text(SOLUC::PROF);
 #include <array>
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 #include "dbase/dbf_fields.hpp"
 
 namespace thq::data {
 
+// A new table: its enumerator here, its fields in `layouts` and its line in kWorkTables.
 enum class WorkTable {
     Asignomt,
     Asignomt2,
@@ -130,30 +133,66 @@ inline constexpr std::array<FieldDefinition, 12> kSoluc{{
 
 }  // namespace layouts
 
+// A work table as the folder holds it.
+struct WorkTableEntry {
+    WorkTable table;
+    std::string_view name;           // "ASIGNOMT": the file is NAME.DBF (its index NAME.MDX)
+    std::string_view componentName;  // "wwTableNomAsg", the timetable program's name for it
+    std::span<const FieldDefinition> fields;
+    bool exported;  // the export rebuilds it (the others come from the timetable program)
+};
+
+// Every work table, in the order of WorkTable (which indexes this list). The export writes
+// and replaces its tables in this order; the import opens them in its own (import_run.cpp).
+inline constexpr std::array<WorkTableEntry, 9> kWorkTables{{
+    {WorkTable::Asignomt, "ASIGNOMT", "wwTableNomAsg", layouts::kAsignomt, true},
+    {WorkTable::Asignomt2, "ASIGNOMT2", "wwTableNOMASG2", layouts::kAsignomt2, true},
+    {WorkTable::Proft, "PROFT", "wwTableProfesor", layouts::kProft, true},
+    {WorkTable::Aulat, "AULAT", "wwTableAulas", layouts::kAulat, true},
+    {WorkTable::Cursost, "CURSOST", "wwTableCursos", layouts::kCursost, true},
+    {WorkTable::Grupost, "GRUPOST", "wwTableGrupos", layouts::kGrupost, true},
+    {WorkTable::Asigt, "ASIGT", "wwTableAsig", layouts::kAsigt, true},
+    {WorkTable::Diashorast, "DIASHORAST", "wwTableTramos", layouts::kDiashorast, true},
+    {WorkTable::Soluc, "SOLUC", "wwTableSoluc", layouts::kSoluc, false},
+}};
+
+namespace detail {
+consteval bool listedInEnumOrder() {
+    for (std::size_t i = 0; i < kWorkTables.size(); ++i) {
+        if (static_cast<std::size_t>(kWorkTables[i].table) != i) return false;
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::listedInEnumOrder(), "kWorkTables lists every WorkTable once, in order");
+
+// A table that kWorkTables lacks throws: whatever asks for it at compile time (the field
+// constants below, the export's steps) does not compile.
+constexpr const WorkTableEntry& workTable(WorkTable table) {
+    const auto index = static_cast<std::size_t>(table);
+    if (index >= kWorkTables.size()) throw std::logic_error("work table missing from the list");
+    return kWorkTables[index];
+}
+
 // The fields of a work table, in table order.
 constexpr std::span<const FieldDefinition> fieldsOf(WorkTable table) {
-    switch (table) {
-        case WorkTable::Asignomt:
-            return layouts::kAsignomt;
-        case WorkTable::Asignomt2:
-            return layouts::kAsignomt2;
-        case WorkTable::Proft:
-            return layouts::kProft;
-        case WorkTable::Aulat:
-            return layouts::kAulat;
-        case WorkTable::Cursost:
-            return layouts::kCursost;
-        case WorkTable::Grupost:
-            return layouts::kGrupost;
-        case WorkTable::Asigt:
-            return layouts::kAsigt;
-        case WorkTable::Diashorast:
-            return layouts::kDiashorast;
-        case WorkTable::Soluc:
-            return layouts::kSoluc;
-    }
-    return {};
+    return workTable(table).fields;
 }
+
+// The tables that the export rebuilds, in the order the export writes them.
+inline constexpr std::size_t kExportTableCount = [] {
+    std::size_t count = 0;
+    for (const auto& entry : kWorkTables) count += entry.exported ? 1 : 0;
+    return count;
+}();
+inline constexpr std::array<WorkTable, kExportTableCount> kExportTables = [] {
+    std::array<WorkTable, kExportTableCount> tables{};
+    std::size_t next = 0;
+    for (const auto& entry : kWorkTables) {
+        if (entry.exported) tables[next++] = entry.table;
+    }
+    return tables;
+}();
 
 // A field of the work table `Table`.
 template <WorkTable Table>

@@ -6,31 +6,13 @@
 namespace thq::data {
 namespace {
 
-struct Names {
-    WorkTable table;
-    std::string_view name;
-    std::string_view componentName;
-};
-
-constexpr std::array<Names, 9> kNames = {{
-    {WorkTable::Asignomt, "ASIGNOMT", "wwTableNomAsg"},
-    {WorkTable::Asignomt2, "ASIGNOMT2", "wwTableNOMASG2"},
-    {WorkTable::Proft, "PROFT", "wwTableProfesor"},
-    {WorkTable::Aulat, "AULAT", "wwTableAulas"},
-    {WorkTable::Cursost, "CURSOST", "wwTableCursos"},
-    {WorkTable::Grupost, "GRUPOST", "wwTableGrupos"},
-    {WorkTable::Asigt, "ASIGT", "wwTableAsig"},
-    {WorkTable::Diashorast, "DIASHORAST", "wwTableTramos"},
-    {WorkTable::Soluc, "SOLUC", "wwTableSoluc"},
-}};
-
 std::vector<TableLayout> makeLayouts() {
     std::vector<TableLayout> layouts;
-    for (const auto& names : kNames) {
+    for (const auto& entry : kWorkTables) {
         std::vector<FieldSpec> fields;
-        for (const auto& field : fieldsOf(names.table))
+        for (const auto& field : entry.fields)
             fields.push_back({std::string(field.name), field.type, field.width});
-        layouts.push_back({names.table, names.name, names.componentName, std::move(fields)});
+        layouts.push_back({entry.table, entry.name, entry.componentName, std::move(fields)});
     }
     return layouts;
 }
@@ -40,27 +22,22 @@ const std::vector<TableLayout>& allLayouts() {
     return layouts;
 }
 
-constexpr std::array<WorkTable, 8> kExportTables = {
-    WorkTable::Asignomt, WorkTable::Asignomt2, WorkTable::Proft, WorkTable::Aulat,
-    WorkTable::Cursost,  WorkTable::Grupost,   WorkTable::Asigt, WorkTable::Diashorast};
-
 }  // namespace
 
 const TableLayout& layoutOf(WorkTable table) {
-    for (const auto& layout : allLayouts()) {
-        if (layout.table == table) return layout;
-    }
-    throw std::logic_error("unknown work table");
+    const auto index = static_cast<std::size_t>(table);
+    if (index >= allLayouts().size()) throw std::logic_error("unknown work table");
+    return allLayouts()[index];
 }
 
 std::span<const WorkTable> exportTables() { return kExportTables; }
 
 std::filesystem::path tableFile(const std::filesystem::path& folder, WorkTable table) {
-    return folder / (std::string(layoutOf(table).name) + ".DBF");
+    return folder / (std::string(workTable(table).name) + ".DBF");
 }
 
 std::filesystem::path indexFile(const std::filesystem::path& folder, WorkTable table) {
-    return folder / (std::string(layoutOf(table).name) + ".MDX");
+    return folder / (std::string(workTable(table).name) + ".MDX");
 }
 
 }  // namespace thq::data

@@ -1,5 +1,6 @@
 #pragma once
-// The nine work tables: file names, component names and field layouts (table_fields.hpp).
+// The nine work tables (kWorkTables, table_fields.hpp) with their fields as the table engine
+// takes them.
 #include <filesystem>
 #include <span>
 #include <string>
@@ -20,7 +21,7 @@ struct TableLayout {
 
 const TableLayout& layoutOf(WorkTable table);
 
-// The eight tables that the export rebuilds, in the order the export writes them.
+// The tables that the export rebuilds, in the order the export writes them (kExportTables).
 std::span<const WorkTable> exportTables();
 
 // folder / "NAME.DBF" and folder / "NAME.MDX".

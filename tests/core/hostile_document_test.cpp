@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "dbase/dbf_table.hpp"
 #include "base/error.hpp"
-#include "os/platform_file.hpp"
-#include "workfolder/table_layouts.hpp"
-#include "xml/xml_document.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
+#include "os/platform_file.hpp"
 #include "test_support.hpp"
+#include "workfolder/table_layouts.hpp"
+#include "xml/xml_document.hpp"
 
 namespace thq::test {
 namespace {
@@ -63,9 +63,9 @@ TEST(HostileDocument, ExportAndImportEndWithTheRefusalAndWriteNothing) {
     fs::create_directories(documents);
     ASSERT_EQ(exporter::runExport(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml", work),
               exporter::ExportOutcome::Completed);
-    data::DbfTable soluc(data::tableFile(work, WorkTable::Soluc));
-    soluc.defineFields(data::layoutOf(WorkTable::Soluc).fields);
-    soluc.create();
+    data::DbfWriter(data::tableFile(work, WorkTable::Soluc),
+                    data::layoutOf(WorkTable::Soluc).fields)
+        .close();
 
     struct Case {
         const char* kind;
@@ -80,13 +80,12 @@ TEST(HostileDocument, ExportAndImportEndWithTheRefusalAndWriteNothing) {
         {"16 GB document", "<SERVICIO>", 16ull << 30,
          "el documento ocupa 16384 MB, más que el límite de 64 MB (opción --max-document-size)"},
         // A file padded after a crash: the parser takes a NUL for the end of the document.
-        {"NUL bytes after the root",
-         "<SERVICIO><SALIDAS/></SERVICIO>\n" + std::string(5000, '\0'), 0,
+        {"NUL bytes after the root", "<SERVICIO><SALIDAS/></SERVICIO>\n" + std::string(5000, '\0'),
+         0,
          "el documento XML no es válido (línea 2, columna 1): hay contenido después del final "
          "del elemento raíz"},
         {"NUL bytes after a comment after the root, in UTF-16",
-         std::string("\xFF\xFE<\0S\0/\0>\0<\0!\0-\0-\0x\0-\0-\0>\0", 26) +
-             std::string(5000, '\0'),
+         std::string("\xFF\xFE<\0S\0/\0>\0<\0!\0-\0-\0x\0-\0-\0>\0", 26) + std::string(5000, '\0'),
          0,
          "el documento XML no es válido (línea 1, columna 13): hay contenido después del final "
          "del elemento raíz"},

@@ -11,6 +11,7 @@
 #include "base/findings.hpp"
 #include "core/import_fixture.hpp"
 #include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
 #include "import/import_run.hpp"
@@ -259,10 +260,7 @@ TEST_F(ImportFidelity, TablesWithTheirFieldsInAnotherOrderGiveTheSameResult) {
         }
         std::vector<data::FieldSpec> reordered(fields.rbegin(), fields.rend());
         reordered.insert(reordered.begin(), {"OBSERVA", data::FieldType::Text, 12});
-        data::DbfTable rewritten(file);
-        rewritten.defineFields(reordered);
-        rewritten.create();
-        rewritten.open(data::OpenMode::Exclusive);
+        data::DbfWriter rewritten(file, reordered);
         for (const auto& values : records) {
             rewritten.append();
             rewritten.setText("OBSERVA", "otra cosa");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "workfolder/table_layouts.hpp"
 #include "xml/xml_document.hpp"
 
@@ -121,10 +122,7 @@ using namespace fixture_detail;
 // Writes a table with its work-table layout and these records, in order.
 inline void writeTable(const std::filesystem::path& folder, WorkTable table,
                        const std::vector<Row>& rows) {
-    data::DbfTable dbf(data::tableFile(folder, table));
-    dbf.defineFields(data::layoutOf(table).fields);
-    dbf.create();
-    dbf.open(data::OpenMode::Exclusive);
+    data::DbfWriter dbf(data::tableFile(folder, table), data::layoutOf(table).fields);
     for (const auto& row : rows) {
         dbf.append();
         for (const auto& [name, value] : row) {

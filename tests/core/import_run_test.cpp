@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "core/import_fixture.hpp"
 #include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "export/export_run.hpp"
 #include "test_support.hpp"
 #include "xml/xml_document.hpp"
@@ -504,12 +505,9 @@ TEST_F(ImportFailureTest, ResultThatCannotBeWritten) {
 }
 
 TEST_F(ImportFailureTest, SolutionWithoutAFieldTheImportReads) {
-    data::DbfTable soluc(data::tableFile(work(), WorkTable::Soluc));
     auto fields = data::layoutOf(WorkTable::Soluc).fields;
     std::erase_if(fields, [](const data::FieldSpec& f) { return f.name == "AULA"; });
-    soluc.defineFields(fields);
-    soluc.create();
-    soluc.open();
+    data::DbfWriter soluc(data::tableFile(work(), WorkTable::Soluc), fields);
     soluc.append();
     soluc.setText("PROF", "ANA");
     soluc.setNumber("DIA", 1);

@@ -11,6 +11,7 @@
 
 #include "base/error.hpp"
 #include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {
@@ -161,11 +162,14 @@ TEST(DbfCodePage, TextsReadConvertedAndWritesUseTheTablesPage) {
                     "cp850");
     {
         DbfTable table(file);
-        table.open(OpenMode::Exclusive);
+        table.open(OpenMode::ReadOnly);
         EXPECT_EQ(column(table, "PROF"), (std::vector<std::string>{"NU\xD1"
                                                                    "E",
                                                                    "NUNE", "MU\xD1O"}));
+    }
+    {
         // Appended in cp850 as well; a character cp850 lacks (the euro) is stored as '?'.
+        auto table = DbfWriter::appendTo(file);
         table.append();
         table.setText("PROF", "\xD1\x80\xF3");
         table.setNumber("DIA", 4);

@@ -110,32 +110,6 @@ TEST(RecordStore, EveryAccessPatternReadsTheRightRecords) {
     }
 }
 
-TEST(RecordStore, AppendedRecordsReadBackWhetherTheirBlockIsCachedOrNot) {
-    TempDir dir;
-    const auto path = dir / "TABLA.DBF";
-    for (const auto& limits : kLimits) {
-        SCOPED_TRACE(limits.name);
-        writeFile(path, fileBytes(5));
-        auto file = platform::File::open(path, platform::OpenIntent::ReadWrite,
-                                         platform::ShareMode::Exclusive);
-        RecordStore store(limits.limits);
-        store.attach(file, "TABLA.DBF", kHeader, kLength, 5);
-        ASSERT_EQ(store.record(4), recordBytes(4));  // the last, partly filled block cached
-        for (std::size_t i = 5; i < 23; ++i) {
-            const std::string bytes = recordBytes(i);
-            file.writeAt(kHeader + i * kLength, bytes.data(), bytes.size());
-            store.appended(bytes);
-            ASSERT_EQ(store.count(), i + 1);
-            ASSERT_EQ(store.record(i), bytes);
-            if (i % 4 == 0) {
-                ASSERT_EQ(store.record(i / 2), recordBytes(i / 2));
-            }
-        }
-        for (std::size_t i : shuffled(23, 5)) ASSERT_EQ(store.record(i), recordBytes(i));
-        for (std::size_t i = 0; i < 23; ++i) ASSERT_EQ(store.record(i), recordBytes(i));
-    }
-}
-
 // A file that holds fewer records than it was opened with (cut short by another program):
 // every record still there reads, also by a scan whose read-ahead reaches the damage, and
 // each missing one is an error naming the file and the record.

@@ -8,6 +8,7 @@
 
 #include "base/error.hpp"
 #include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "test_support.hpp"
 
 namespace thq::data {
@@ -26,15 +27,13 @@ TEST(DbfCutShort, RecordsMissingFromTheFileAreErrorsWhenRead) {
     TempDir dir;
     const auto file = dir / "CORTADA.DBF";
     {
-        DbfTable table(file);
-        table.defineFields({{"NOMBRE", FieldType::Text, 60}});
-        table.create();
-        table.open();
+        DbfWriter table(file, {{"NOMBRE", FieldType::Text, 60}});
         for (std::size_t i = 0; i < 3000; ++i) {
             table.append();
             table.setText("NOMBRE", name(i));
             table.post();
         }
+        table.close();
     }
     DbfTable table(file);
     table.open(OpenMode::ReadOnly);

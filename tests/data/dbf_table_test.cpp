@@ -1,5 +1,5 @@
-// The dBase table engine: round trips, interoperability with independent dBase tools,
-// navigation, share modes, malformed files.
+// The dBase table engine: tables written by independent dBase tools, navigation, share
+// modes, malformed files, large tables. (Tables written by our writer: dbf_writer_test.)
 #include "dbase/dbf_table.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "os/platform_file.hpp"
 #include "test_support.hpp"
 #include "workfolder/table_layouts.hpp"
@@ -34,10 +35,6 @@ unsigned byteAt(const std::string& bytes, std::size_t at) {
 
 unsigned u16At(const std::string& bytes, std::size_t at) {
     return byteAt(bytes, at) | (byteAt(bytes, at + 1) << 8);
-}
-
-unsigned u32At(const std::string& bytes, std::size_t at) {
-    return u16At(bytes, at) | (u16At(bytes, at + 2) << 16);
 }
 
 void putU16(std::string& bytes, std::size_t at, unsigned value) {
@@ -61,358 +58,22 @@ std::vector<std::vector<std::string>> scan(DbfTable& table, const std::vector<st
     return rows;
 }
 
-std::filesystem::path createTable(const std::filesystem::path& file,
-                                  std::vector<FieldSpec> fields) {
-    DbfTable table(file);
-    table.defineFields(std::move(fields));
-    table.create();
+// Writes a table with these fields, each of its records filled by `fill` (append, setters).
+std::filesystem::path writeTable(const std::filesystem::path& file,
+                                 const std::vector<FieldSpec>& fields,
+                                 const std::vector<std::function<void(DbfWriter&)>>& fill = {}) {
+    DbfWriter writer(file, fields);
+    for (const auto& record : fill) {
+        writer.append();
+        record(writer);
+        writer.post();
+    }
+    writer.close();
     return file;
 }
 
 // ---------------------------------------------------------------------------------------
-// Round trips through our own engine
-
-// "T0", "T1"...: appended rather than `"T" + std::to_string(i)`, which GCC 12 warns about
-// (a false -Wrestrict positive when optimising).
-std::string textField(std::size_t i) {
-    std::string name = "T";
-    name += std::to_string(i);
-    return name;
-}
-
-TEST(DbfRoundTrip, TextsAreCutToTheWidthAndLoseOnlyTrailingBlanks) {
-    struct Case {
-        int width;
-        std::string written;
-        std::string readBack;
-    };
-    const std::vector<Case> cases = {
-        {8, "ABCDEFGHIJ", "ABCDEFGH"},        // cut to the width
-        {4, "ABC DEFG", "ABC"},               // the cut leaves a trailing blank
-        {6, "  AB", "  AB"},                  // leading blanks stay
-        {5, "", ""},                          // empty
-        {5, "A B  ", "A B"},                  // inner blank stays, trailing ones go
-        {3, "\xD1\xE1\xFC", "\xD1\xE1\xFC"},  // Windows-1252 bytes pass untouched
-        {1, "XY", "X"},
-    };
-    TempDir dir;
-    std::vector<FieldSpec> fields;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        fields.push_back({textField(i), FieldType::Text, cases[i].width});
-    }
-    auto file = createTable(dir / "TEXTS.DBF", fields);
-    {
-        DbfTable table(file);
-        table.open(OpenMode::Exclusive);
-        table.append();
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            table.setText(textField(i), cases[i].written);
-        }
-        table.post();
-    }
-    DbfTable table(file);
-    table.open();
-    ASSERT_EQ(table.recordCount(), 1u);
-    table.first();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE("width " + std::to_string(cases[i].width) + " '" + cases[i].written + "'");
-        EXPECT_EQ(table.text(textField(i)), cases[i].readBack);
-        EXPECT_EQ(table.fields()[i].width, cases[i].width);
-        EXPECT_EQ(table.fields()[i].type, 'C');
-    }
-}
-
-TEST(DbfRoundTrip, NumbersIntegersAndLogicals) {
-    struct Case {
-        std::optional<double> number;
-        std::optional<double> integer;
-        std::optional<bool> logical;
-        std::string numberText;
-        std::int32_t numberAsInteger;
-        std::string integerText;
-        std::string logicalText;
-        std::string numberBytes;  // as the file holds it, 18 wide
-    };
-    const std::vector<Case> cases = {
-        {3, 42, true, "3", 3, "42", "T", "            3.0000"},
-        {2.5, -7, false, "2.5", 2, "-7", "F", "            2.5000"},
-        {3.5, 0, {}, "3.5", 4, "0", "", "            3.5000"},
-        {-2.5, -2147483648.0, true, "-2.5", -2, "-2147483648", "T", "           -2.5000"},
-        {-60, 2147483647, {}, "-60", -60, "2147483647", "", "          -60.0000"},
-        {1234.56789, {}, {}, "1234.5679", 1235, "", "", "         1234.5679"},
-        {-0.00001, {}, {}, "0", 0, "", "", "            0.0000"},
-        {{}, {}, {}, "", 0, "", "", "                  "},
-    };
-    TempDir dir;
-    auto file = createTable(dir / "NUMS.DBF", {{"NUM", FieldType::Number, 0},
-                                               {"INT", FieldType::Integer, 0},
-                                               {"LOG", FieldType::Logical, 0}});
-    {
-        DbfTable table(file);
-        table.open(OpenMode::Exclusive);
-        for (const auto& c : cases) {
-            table.append();
-            if (c.number) table.setNumber("NUM", *c.number);
-            if (c.integer) table.setNumber("INT", *c.integer);
-            if (c.logical) table.setLogical("LOG", *c.logical);
-            EXPECT_EQ(table.pendingNumber("NUM"), c.number.value_or(0.0));
-            table.post();
-        }
-    }
-    const std::string bytes = readFile(file);
-    const std::size_t headerLength = u16At(bytes, 8);
-    const std::size_t recordLength = u16At(bytes, 10);
-    ASSERT_EQ(recordLength, 1u + 18 + 11 + 1);
-
-    DbfTable table(file);
-    table.open();
-    ASSERT_EQ(table.recordCount(), cases.size());
-    std::size_t i = 0;
-    for (table.first(); !table.eof(); table.next(), ++i) {
-        const Case& c = cases.at(i);
-        SCOPED_TRACE("case " + std::to_string(i));
-        EXPECT_EQ(table.text("NUM"), c.numberText);
-        EXPECT_EQ(table.integer("NUM"), c.numberAsInteger);
-        EXPECT_EQ(table.text("INT"), c.integerText);
-        EXPECT_EQ(table.integer("INT"), c.integer ? static_cast<std::int32_t>(*c.integer) : 0);
-        EXPECT_EQ(table.text("LOG"), c.logicalText);
-        EXPECT_EQ(bytes.substr(headerLength + i * recordLength + 1, 18), c.numberBytes);
-    }
-    EXPECT_EQ(i, cases.size());
-}
-
-TEST(DbfRoundTrip, ValuesTooWideForANumericFieldNameTheFileAndField) {
-    TempDir dir;
-    auto file = createTable(dir / "PROFT.DBF", layoutOf(WorkTable::Proft).fields);
-    DbfTable table(file);
-    table.open(OpenMode::Exclusive);
-    table.append();
-    for (double value : {1e11, -1e10, std::nan(""), HUGE_VAL}) {
-        std::string message = errorOf([&] { table.setNumber("DNI", value); });
-        EXPECT_EQ(message.rfind(file.string() + ": ", 0), 0u) << message;
-        EXPECT_NE(message.find("«DNI»"), std::string::npos) << message;
-    }
-    table.setNumber("DNI", -9999999999.0);  // 11 characters: fits
-    table.post();
-    table.first();
-    EXPECT_EQ(table.text("DNI"), "-9999999999");
-}
-
-TEST(DbfWrite, HeaderAndRecordsHaveTheDbase3Layout) {
-    TempDir dir;
-    writeFile(dir / "PROFT.DBF", std::string(5000, 'x'));  // replaced by create()
-    const auto& layout = layoutOf(WorkTable::Proft);
-    auto file = createTable(tableFile(dir.path(), WorkTable::Proft), layout.fields);
-    {
-        DbfTable table(file);
-        table.open(OpenMode::Exclusive);
-        for (const char* abbreviation : {"AB", "CD"}) {
-            table.append();
-            table.setText("ABREV", abbreviation);
-            table.setNumber("DNI", 12);
-            table.post();
-        }
-    }
-    const std::string bytes = readFile(file);
-    const std::size_t fieldCount = layout.fields.size();
-    const std::size_t headerLength = 32 + 32 * fieldCount + 1;
-    const std::size_t recordLength = 1 + 4 + 40 + 40 + 11 + 10 + 10;
-
-    const platform::CalendarDate today = platform::localToday();
-    EXPECT_EQ(byteAt(bytes, 0), 0x03u);
-    EXPECT_EQ(byteAt(bytes, 1), static_cast<unsigned>(today.year - 1900));
-    EXPECT_EQ(byteAt(bytes, 2), static_cast<unsigned>(today.month));
-    EXPECT_EQ(byteAt(bytes, 3), static_cast<unsigned>(today.day));
-    EXPECT_EQ(u32At(bytes, 4), 2u);
-    EXPECT_EQ(u16At(bytes, 8), headerLength);
-    EXPECT_EQ(u16At(bytes, 10), recordLength);
-    EXPECT_EQ(byteAt(bytes, 28), 0u);
-    EXPECT_EQ(byteAt(bytes, 29), 0x57u);
-    // DNI, the fourth field: "DNI" NUL-padded to 11, 'N', width 11, no decimals.
-    const std::string dni = bytes.substr(32 + 32 * 3, 32);
-    EXPECT_EQ(dni.substr(0, 11), std::string("DNI\0\0\0\0\0\0\0\0", 11));
-    EXPECT_EQ(dni[11], 'N');
-    EXPECT_EQ(byteAt(dni, 16), 11u);
-    EXPECT_EQ(byteAt(dni, 17), 0u);
-    EXPECT_EQ(byteAt(bytes, headerLength - 1), 0x0Du);
-    ASSERT_EQ(bytes.size(), headerLength + 2 * recordLength + 1);
-    EXPECT_EQ(bytes.substr(headerLength, 5), " AB  ");
-    EXPECT_EQ(bytes.substr(headerLength + 1 + 4 + 80, 11), "         12");
-    EXPECT_EQ(bytes[headerLength + recordLength], ' ');
-    EXPECT_EQ(byteAt(bytes, bytes.size() - 1), 0x1Au);
-
-    // The name is used exactly as given.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"PROFT.DBF"});
-}
-
-TEST(DbfWrite, PostedRecordIsInTheFileBeforeClose) {
-    TempDir dir;
-    auto file = createTable(dir / "AULAT.DBF", layoutOf(WorkTable::Aulat).fields);
-    DbfTable writer(file);
-    writer.open(OpenMode::Shared);
-    writer.append();
-    writer.setText("ABREV", "A1");
-    writer.setNumber("MAXALUM", 30);
-    writer.post();
-    EXPECT_EQ(writer.text("ABREV"), "A1");  // the posted record is the current one
-    EXPECT_EQ(writer.currentRecordNumber(), 0u);
-
-    DbfTable reader(file);
-    reader.open(OpenMode::Shared);
-    EXPECT_EQ(scan(reader, {"ABREV", "MAXALUM"}),
-              (std::vector<std::vector<std::string>>{{"A1", "30"}}));
-    EXPECT_EQ(u32At(readFile(file), 4), 1u);
-}
-
-TEST(DbfWrite, FailedPostReportsTheFileAndKeepsTheTableConsistent) {
-    TempDir dir;
-    auto file = createTable(dir / "CURSOST.DBF", layoutOf(WorkTable::Cursost).fields);
-    DbfTable table(file);
-    table.open(OpenMode::Exclusive);
-    table.append();
-    table.setText("ABREV", "1A");
-    table.post();
-
-    // The next write fails as on a full disk.
-    if (!test::kFaultInjection) GTEST_SKIP() << "needs the fault injector (TH_FAULT_INJECTION)";
-    table.append();
-    table.setText("ABREV", "2B");
-    test::failNextWrite();
-    std::string message = errorOf([&] { table.post(); });
-    test::stopFailing();
-
-    EXPECT_EQ(message.rfind(test::utf8(file) + ": no se puede escribir: ", 0), 0u) << message;
-    table.close();
-    table.open();
-    EXPECT_EQ(scan(table, {"ABREV"}), (std::vector<std::vector<std::string>>{{"1A"}}));
-}
-
-TEST(DbfWrite, UnknownFieldsAndMissingFilesAreNamed) {
-    TempDir dir;
-    auto file = createTable(dir / "PROFT.DBF", layoutOf(WorkTable::Proft).fields);
-    DbfTable table(file);
-    table.open();
-    table.append();
-    EXPECT_EQ(errorOf([&] { table.setText("XYZ", "1"); }),
-              file.string() + ": la tabla no tiene el campo «XYZ»");
-
-    DbfTable missing(dir / "NOPE.DBF");
-    EXPECT_EQ(errorOf([&] { missing.open(); }),
-              (dir / "NOPE.DBF").string() + ": la tabla no existe");
-    DbfTable noFolder(dir / "NOFOLDER" / "PROFT.DBF");
-    EXPECT_EQ(errorOf([&] { noFolder.open(); }),
-              (dir / "NOFOLDER" / "PROFT.DBF").string() + ": la carpeta no existe");
-    noFolder.defineFields(layoutOf(WorkTable::Proft).fields);
-    EXPECT_EQ(errorOf([&] { noFolder.create(); }),
-              (dir / "NOFOLDER" / "PROFT.DBF").string() + ": la carpeta no existe");
-}
-
-// ---------------------------------------------------------------------------------------
 // Interoperability with independent dBase tools
-
-// A text value for field `index` of record `row`, exercising blanks and accented bytes.
-std::string sampleText(int row, std::size_t index, int width) {
-    std::string value = row == 0 ? " \xD1"
-                                   "a" +
-                                       std::to_string(index) + "  z"
-                                 : "Q" + std::to_string(index * 7) + " ";
-    return value.substr(0, static_cast<std::size_t>(width));
-}
-
-TEST(DbfInterop, DbfreadReadsEveryWorkTableWeWrite) {
-    TH_REQUIRE_PYTHON_READERS();
-    static const char* kReader = R"(
-import sys, dbfread
-t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')
-print(' '.join('%s:%s:%d:%d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))
-for r in t:
-    print('|'.join(ascii(v) for v in r.values()))
-)";
-    TempDir dir;
-    std::vector<WorkTable> tables(exportTables().begin(), exportTables().end());
-    tables.push_back(WorkTable::Soluc);
-    for (WorkTable which : tables) {
-        const auto& layout = layoutOf(which);
-        SCOPED_TRACE(std::string(layout.name));
-        auto file = createTable(tableFile(dir.path(), which), layout.fields);
-        std::string expectedFields;
-        std::vector<std::string> expectedRows;
-        {
-            DbfTable table(file);
-            table.open(OpenMode::Exclusive);
-            for (int row = 0; row < 2; ++row) {
-                table.append();
-                std::string line;
-                for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-                    const FieldSpec& definition = layout.fields[i];
-                    if (i > 0) line += "|";
-                    switch (definition.type) {
-                        case FieldType::Text: {
-                            std::string value = sampleText(row, i, definition.width);
-                            table.setText(definition.name, value);
-                            auto end = value.find_last_not_of(' ');
-                            value = end == std::string::npos ? "" : value.substr(0, end + 1);
-                            std::string shown;
-                            for (unsigned char c : value) {
-                                char hex[8];
-                                std::snprintf(hex, sizeof hex, c < 0x80 ? "%c" : "\\x%02x", c);
-                                shown += hex;
-                            }
-                            line += "'" + shown + "'";
-                            break;
-                        }
-                        case FieldType::Integer:
-                            table.setNumber(definition.name, row == 0 ? -123 : 45);
-                            line += row == 0 ? "-123" : "45";
-                            break;
-                        case FieldType::Number:
-                            if (row == 0) table.setNumber(definition.name, 2.5);
-                            line += row == 0 ? "2.5" : "None";
-                            break;
-                        case FieldType::Logical:
-                            table.setLogical(definition.name, row == 0);
-                            line += row == 0 ? "True" : "False";
-                            break;
-                    }
-                }
-                table.post();
-                expectedRows.push_back(line);
-            }
-            for (const auto& field : table.fields()) {
-                if (!expectedFields.empty()) expectedFields += " ";
-                expectedFields += field.name + ":" + field.type + ":" +
-                                  std::to_string(field.width) + ":" +
-                                  std::to_string(field.decimals);
-            }
-        }
-        std::string expectedOutput = expectedFields + "\n";
-        for (const auto& line : expectedRows) expectedOutput += line + "\n";
-
-        std::string layoutFields;
-        for (const auto& definition : layout.fields) {
-            if (!layoutFields.empty()) layoutFields += " ";
-            int width = definition.type == FieldType::Text      ? definition.width
-                        : definition.type == FieldType::Integer ? 11
-                        : definition.type == FieldType::Number  ? 18
-                                                                : 1;
-            layoutFields += definition.name + ":" +
-                            (definition.type == FieldType::Text      ? "C"
-                             : definition.type == FieldType::Logical ? "L"
-                                                                     : "N") +
-                            ":" + std::to_string(width) + ":" +
-                            (definition.type == FieldType::Number ? "4" : "0");
-        }
-        EXPECT_EQ(expectedFields, layoutFields);
-
-        auto result = runPython(kReader, {file.string()});
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, expectedOutput);
-    }
-}
 
 // Writes a dBase III table with python's `dbf` package: fields NAME C(10), HORAS N(8,2),
 // DNI N(11,0), ACTIVO L, FECHA D; five records, the second deleted.
@@ -520,9 +181,7 @@ t.close()
 class DbfScan : public ::testing::Test {
 protected:
     void SetUp() override {
-        file_ = createTable(dir_ / "SOLUC.DBF", layoutOf(WorkTable::Soluc).fields);
-        DbfTable table(file_);
-        table.open(OpenMode::Exclusive);
+        DbfWriter table(dir_ / "SOLUC.DBF", layoutOf(WorkTable::Soluc).fields);
         for (const char* prof : {"O'NE", "o'ne", "ONE", "TWO", "O'NE", "ONE "}) {
             table.append();
             table.setText("PROF", prof);
@@ -530,6 +189,7 @@ protected:
             table.post();
         }
         table.close();
+        file_ = dir_ / "SOLUC.DBF";
         // Mark the record with DIA 2 (ONE) deleted, as another program would.
         std::string bytes = readFile(file_);
         std::size_t headerLength = u16At(bytes, 8);
@@ -567,7 +227,7 @@ TEST_F(DbfScan, DeletedRecordsAreInvisibleAndEofFollowsTheLastRecord) {
 }
 
 TEST_F(DbfScan, EmptyTableIsAtEofAtOnce) {
-    auto empty = createTable(dir_ / "EMPTY.DBF", layoutOf(WorkTable::Soluc).fields);
+    auto empty = writeTable(dir_ / "EMPTY.DBF", layoutOf(WorkTable::Soluc).fields);
     DbfTable table(empty);
     table.open();
     EXPECT_TRUE(table.eof());
@@ -598,7 +258,7 @@ TEST(DbfShare, TwoObjectsInOneProcessConflictLikeTwoPrograms) {
         {OpenMode::ReadOnly, OpenMode::ReadOnly, false},
     };
     TempDir dir;
-    auto file = createTable(dir / "PROFT.DBF", layoutOf(WorkTable::Proft).fields);
+    auto file = writeTable(dir / "PROFT.DBF", layoutOf(WorkTable::Proft).fields);
     for (const auto& c : cases) {
         DbfTable holder(file);
         holder.open(c.holder);
@@ -620,14 +280,8 @@ TEST(DbfShare, ReadOnlyFilesOpenForReading) {
     TempDir dir;
     const auto folder = dir / "solo-lectura";
     std::filesystem::create_directory(folder);
-    auto file = createTable(folder / "SOLUC.DBF", layoutOf(WorkTable::Soluc).fields);
-    {
-        DbfTable table(file);
-        table.open();
-        table.append();
-        table.setText("PROF", "ANA");
-        table.post();
-    }
+    auto file = writeTable(folder / "SOLUC.DBF", layoutOf(WorkTable::Soluc).fields,
+                           {[](DbfWriter& w) { w.setText("PROF", "ANA"); }});
     std::filesystem::permissions(file, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
@@ -640,7 +294,6 @@ TEST(DbfShare, ReadOnlyFilesOpenForReading) {
         DbfTable reader(file);
         reader.open(OpenMode::ReadOnly);
         for (reader.first(); !reader.eof(); reader.next()) seen += reader.text("PROF") + ";";
-        seen += errorOf([&] { reader.append(); }) + ";";
         reader.close();  // so that only the file's permissions stand in a writer's way
         // A user whom permissions do not bind (the superuser of wine's Windows) may write.
         if (std::ofstream(file, std::ios::binary | std::ios::app)) return seen + "may write";
@@ -648,8 +301,7 @@ TEST(DbfShare, ReadOnlyFilesOpenForReading) {
         seen += errorOf([&] { writer.open(OpenMode::Exclusive); });
         return seen;
     });
-    EXPECT_EQ(answer.substr(0, answer.find(';', answer.find(';') + 1) + 1),
-              "ANA;" + file.string() + ": la tabla está abierta solo para lectura;");
+    EXPECT_EQ(answer.substr(0, answer.find(';') + 1), "ANA;");
     if (!answer.ends_with("may write")) {
         EXPECT_NE(answer.find(file.string() + ": no se puede abrir"), std::string::npos) << answer;
     }
@@ -657,24 +309,20 @@ TEST(DbfShare, ReadOnlyFilesOpenForReading) {
 
 TEST(DbfShare, CreateFailsWithoutTouchingATableInUse) {
     TempDir dir;
-    auto file = createTable(dir / "AULAT.DBF", layoutOf(WorkTable::Aulat).fields);
+    auto file = writeTable(dir / "AULAT.DBF", layoutOf(WorkTable::Aulat).fields,
+                           {[](DbfWriter& w) { w.setText("ABREV", "A1"); }});
     DbfTable holder(file);
     holder.open(OpenMode::Shared);
-    holder.append();
-    holder.setText("ABREV", "A1");
-    holder.post();
     const std::string before = readFile(file);
 
-    DbfTable creator(file);
-    creator.defineFields(layoutOf(WorkTable::Aulat).fields);
-    EXPECT_EQ(errorOf([&] { creator.create(); }),
+    EXPECT_EQ(errorOf([&] { DbfWriter(file, layoutOf(WorkTable::Aulat).fields); }),
               file.string() + ": está en uso por otro programa");
     EXPECT_EQ(readFile(file), before);
 }
 
 TEST(DbfShare, ExclusiveHolderInAnotherProcessBlocksOpening) {
     TempDir dir;
-    auto file = createTable(dir / "GRUPOST.DBF", layoutOf(WorkTable::Grupost).fields);
+    auto file = writeTable(dir / "GRUPOST.DBF", layoutOf(WorkTable::Grupost).fields);
     {
         test::HeldByAnotherProcess holder(file, "table-exclusive");
         ASSERT_TRUE(holder.holds());
@@ -695,17 +343,9 @@ TEST(DbfShare, ExclusiveHolderInAnotherProcessBlocksOpening) {
 
 TEST(DbfMalformed, DamagedFilesAreErrorsNamingTheFile) {
     TempDir dir;
-    auto file = createTable(dir / "BASE.DBF",
-                            {{"ABREV", FieldType::Text, 4}, {"N", FieldType::Integer, 0}});
-    {
-        DbfTable table(file);
-        table.open();
-        for (int i = 0; i < 2; ++i) {
-            table.append();
-            table.setText("ABREV", "X");
-            table.post();
-        }
-    }
+    const auto x = [](DbfWriter& w) { w.setText("ABREV", "X"); };
+    auto file = writeTable(dir / "BASE.DBF",
+                           {{"ABREV", FieldType::Text, 4}, {"N", FieldType::Integer, 0}}, {x, x});
     const std::string valid = readFile(file);  // header 97 bytes, records 16 bytes
     struct Case {
         const char* name;
@@ -761,16 +401,11 @@ TEST(DbfMalformed, DamagedFilesAreErrorsNamingTheFile) {
 
 TEST(DbfMalformed, MissingEndMarkerAndShortRecordCountAreTolerated) {
     TempDir dir;
-    auto file = createTable(dir / "T.DBF", {{"ABREV", FieldType::Text, 4}});
-    {
-        DbfTable table(file);
-        table.open();
-        for (const char* value : {"A", "B", "C"}) {
-            table.append();
-            table.setText("ABREV", value);
-            table.post();
-        }
+    std::vector<std::function<void(DbfWriter&)>> records;
+    for (const char* value : {"A", "B", "C"}) {
+        records.emplace_back([value](DbfWriter& w) { w.setText("ABREV", value); });
     }
+    auto file = writeTable(dir / "T.DBF", {{"ABREV", FieldType::Text, 4}}, records);
     std::string bytes = readFile(file);
     bytes.pop_back();  // no 0x1A
     writeFile(file, bytes);
@@ -785,10 +420,12 @@ TEST(DbfMalformed, MissingEndMarkerAndShortRecordCountAreTolerated) {
     DbfTable table(file);
     table.open(OpenMode::Exclusive);
     EXPECT_EQ(scan(table, {"ABREV"}), (std::vector<std::vector<std::string>>{{"A"}, {"B"}}));
-    table.append();  // appending goes after the counted records
-    table.setText("ABREV", "D");
-    table.post();
     table.close();
+    auto writer = DbfWriter::appendTo(file);  // appending goes after the counted records
+    writer.append();
+    writer.setText("ABREV", "D");
+    writer.post();
+    writer.close();
     table.open();
     EXPECT_EQ(scan(table, {"ABREV"}), (std::vector<std::vector<std::string>>{{"A"}, {"B"}, {"D"}}));
 }
@@ -813,12 +450,11 @@ protected:
     static constexpr std::size_t kCount = 50000;
 
     void SetUp() override {
-        file_ = createTable(dir_ / "GRANDE.DBF", {{"TEXTO", FieldType::Text, 100},
-                                                  {"N", FieldType::Integer, 0},
-                                                  {"CLASE", FieldType::Text, 2}});
+        file_ = dir_ / "GRANDE.DBF";
         {
-            DbfTable table(file_);
-            table.open();
+            DbfWriter table(file_, {{"TEXTO", FieldType::Text, 100},
+                                    {"N", FieldType::Integer, 0},
+                                    {"CLASE", FieldType::Text, 2}});
             for (std::size_t i = 0; i < kCount; ++i) {
                 table.append();
                 table.setText("TEXTO", largeText(i));
@@ -826,6 +462,7 @@ protected:
                 table.setText("CLASE", std::to_string(i % 7));
                 table.post();
             }
+            table.close();
         }
         std::string bytes = readFile(file_);
         const std::size_t headerLength = u16At(bytes, 8);
@@ -891,32 +528,26 @@ TEST_F(DbfLarge, LookupsInAnyOrderReadTheRecordAskedFor) {
     }
 }
 
-// Appending to a large table open for writing, and reading back between appends: what was
-// appended reads back, before and after reopening.
+// Records appended to a large table read back, and so do the ones before them.
 TEST_F(DbfLarge, RecordsAppendedToALargeTableReadBack) {
     {
-        DbfTable table(file_);
-        table.open(OpenMode::Exclusive);
+        auto writer = DbfWriter::appendTo(file_);
         for (std::size_t i = kCount; i < kCount + 500; ++i) {
-            table.append();
-            table.setText("TEXTO", largeText(i));
-            table.setNumber("N", static_cast<double>(i));
-            table.post();
-            ASSERT_EQ(table.text("TEXTO"), largeText(i));
-            const std::size_t earlier = (i * 7919) % i;
-            if (!isDeleted(earlier)) {
-                table.goTo(earlier);
-                ASSERT_EQ(table.text("TEXTO"), largeText(earlier));
-            }
+            writer.append();
+            writer.setText("TEXTO", largeText(i));
+            writer.setNumber("N", static_cast<double>(i));
+            writer.post();
         }
-        EXPECT_EQ(table.recordCount(), kCount + 500 - deleted_.size());
+        writer.close();
     }
     DbfTable table(file_);
     table.open(OpenMode::ReadOnly);
+    EXPECT_EQ(table.recordCount(), kCount + 500 - deleted_.size());
     for (std::size_t i = kCount - 10; i < kCount + 500; ++i) {
         if (isDeleted(i)) continue;
         table.goTo(i);
         ASSERT_EQ(table.text("TEXTO"), largeText(i));
+        ASSERT_EQ(table.integer("N"), static_cast<std::int32_t>(i));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/error.hpp"
 #include "dbase/dbf_table.hpp"
+#include "dbase/dbf_writer.hpp"
 #include "os/platform_file.hpp"
 #include "workfolder/table_layouts.hpp"
 #include "workfolder/work_table_reader.hpp"
@@ -92,10 +93,7 @@ DemoSolution writeDemoSolution(const std::filesystem::path& folder) {
 
     const auto solucPath = data::tableFile(folder, WorkTable::Soluc);
     namespace SOLUC = data::SOLUC;
-    DbfTable soluc(solucPath);
-    soluc.defineFields(data::layoutOf(WorkTable::Soluc).fields);
-    soluc.create();
-    soluc.open(data::OpenMode::Exclusive);
+    data::DbfWriter soluc(solucPath, data::layoutOf(WorkTable::Soluc).fields);
 
     std::set<std::tuple<std::string, int, int>> busy;  // (teacher|group|room, day, hour)
     DemoSolution result;

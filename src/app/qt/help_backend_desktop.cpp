@@ -18,10 +18,7 @@ public:
 
     void htmlHelp(const HtmlHelpCall& call) override {
         if (call.command == HtmlHelpCommand::CloseAll) return;
-        // A topic comes as help file + "::/" + topic.
-        std::string file = call.file;
-        if (const auto separator = file.find("::/"); separator != std::string::npos)
-            file.erase(separator);
+        const std::string& file = call.file;
         const std::filesystem::path path(std::u8string(file.begin(), file.end()));
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(path, ignored)) {

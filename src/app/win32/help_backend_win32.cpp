@@ -61,19 +61,12 @@ public:
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the help routing keeps the window as a number
         const HWND owner = reinterpret_cast<HWND>(call.window);
         const std::wstring file = win32::widen(call.file);
-        const std::wstring keyword = win32::widen(call.keyword);
-        const bool withKeyword = call.command == HtmlHelpCommand::DisplayIndex;
-        // The ANSI entry takes texts in the system's code page. A file or keyword that the
-        // code page cannot hold goes to the entry's UTF-16 twin instead of arriving garbled.
-        const std::optional<std::string> ansiFile = toAnsi(file);
-        const std::optional<std::string> ansiKeyword = toAnsi(keyword);
-        if (ansiFile && ansiKeyword) {
-            const DWORD_PTR data = withKeyword ? reinterpret_cast<DWORD_PTR>(ansiKeyword->c_str())
-                                               : static_cast<DWORD_PTR>(call.number);
+        const auto data = static_cast<DWORD_PTR>(call.number);
+        // The ANSI entry takes texts in the system's code page. A file that the code page
+        // cannot hold goes to the entry's UTF-16 twin instead of arriving garbled.
+        if (const std::optional<std::string> ansiFile = toAnsi(file)) {
             ansi_(owner, ansiFile->c_str(), command, data);
         } else if (wide_ != nullptr) {
-            const DWORD_PTR data = withKeyword ? reinterpret_cast<DWORD_PTR>(keyword.c_str())
-                                               : static_cast<DWORD_PTR>(call.number);
             wide_(owner, file.c_str(), command, data);
         }
     }
