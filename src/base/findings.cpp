@@ -116,8 +116,8 @@ std::string formatText(const Findings& findings, bool verbose) {
         for (const auto& [section, count] : kind.sections) {
             if (!names.empty()) names += ", ";
             names += text::escapeControls(section);
-            each += text::escapeControls(section);
-            each += " " + std::to_string(count) + "; ";
+            each.append(text::escapeControls(section)).append(" ");
+            each.append(std::to_string(count)).append("; ");
         }
         if (kind.sections.size() == 1) each.clear();
         text += severityWord(Severity::Information);
