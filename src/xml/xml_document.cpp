@@ -1250,37 +1250,29 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     ctxt->sax->attributeDecl = onAttributeDecl;
     ctxt->sax->startElementNs = onStartElement;
     ctxt->sax->endElementNs = onEndElement;
-    if (scan != nullptr) {
+    if (scan != nullptr || events != nullptr) {
         // Every check of the parser, but nothing kept: no element, text or comment node.
-        state.scan = scan;
-        ctxt->sax->startElementNs = onScanStartElement;
-        ctxt->sax->endElementNs = onScanEndElement;
         ctxt->sax->characters = nullptr;
         ctxt->sax->ignorableWhitespace = nullptr;
         ctxt->sax->cdataBlock = nullptr;
         ctxt->sax->comment = nullptr;
         ctxt->sax->processingInstruction = nullptr;
         ctxt->sax->reference = nullptr;
-        if (events != nullptr) {
-            // ... and what the document holds told to a reader all the same.
-            state.events = events;
-            ctxt->sax->startElementNs = onScanAndReadStartElement;
-            ctxt->sax->endElementNs = onScanAndReadEndElement;
-            ctxt->sax->characters = onReadText;
-            ctxt->sax->ignorableWhitespace = onReadText;
-            ctxt->sax->cdataBlock = onReadText;
-        }
-    } else if (events != nullptr) {
-        // Every check of the parser; the elements and texts told to the reader, nothing kept.
+    }
+    if (scan != nullptr) {
+        state.scan = scan;
+        ctxt->sax->startElementNs = onScanStartElement;
+        ctxt->sax->endElementNs = onScanEndElement;
+    }
+    if (events != nullptr) {
+        // The elements and texts told to the reader (with a scan, in the same parse).
         state.events = events;
-        ctxt->sax->startElementNs = onReadStartElement;
-        ctxt->sax->endElementNs = onReadEndElement;
+        ctxt->sax->startElementNs =
+            scan != nullptr ? onScanAndReadStartElement : onReadStartElement;
+        ctxt->sax->endElementNs = scan != nullptr ? onScanAndReadEndElement : onReadEndElement;
         ctxt->sax->characters = onReadText;
         ctxt->sax->ignorableWhitespace = onReadText;
         ctxt->sax->cdataBlock = onReadText;
-        ctxt->sax->comment = nullptr;
-        ctxt->sax->processingInstruction = nullptr;
-        ctxt->sax->reference = nullptr;
     }
     state.startElement = ctxt->sax->startElementNs;
     state.endElement = ctxt->sax->endElementNs;

@@ -43,67 +43,59 @@ void requirePlainName(std::string_view name) {
     }
 }
 
-// As libxml2 escapes a text node's content.
-void appendEscapedText(std::string& out, std::string_view text) {
+// Appends `text` with each character `escapeOf` names replaced by its reference.
+template <typename EscapeOf>
+void appendEscaped(std::string& out, std::string_view text, EscapeOf escapeOf) {
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* escaped = nullptr;
-        switch (text[i]) {
-            case '<':
-                escaped = "&lt;";
-                break;
-            case '>':
-                escaped = "&gt;";
-                break;
-            case '&':
-                escaped = "&amp;";
-                break;
-            case '\r':
-                escaped = "&#13;";
-                break;
-            default:
-                continue;
-        }
+        const char* escaped = escapeOf(text[i]);
+        if (escaped == nullptr) continue;
         out.append(text.substr(plain, i - plain)).append(escaped);
         plain = i + 1;
     }
     out.append(text.substr(plain));
 }
 
+// As libxml2 escapes a text node's content.
+void appendEscapedText(std::string& out, std::string_view text) {
+    appendEscaped(out, text, [](char c) -> const char* {
+        switch (c) {
+            case '<':
+                return "&lt;";
+            case '>':
+                return "&gt;";
+            case '&':
+                return "&amp;";
+            case '\r':
+                return "&#13;";
+            default:
+                return nullptr;
+        }
+    });
+}
+
 // As libxml2 escapes an attribute's value (whose characters are all ASCII here).
 void appendEscapedAttribute(std::string& out, std::string_view value) {
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char* escaped = nullptr;
-        switch (value[i]) {
+    appendEscaped(out, value, [](char c) -> const char* {
+        switch (c) {
             case '<':
-                escaped = "&lt;";
-                break;
+                return "&lt;";
             case '>':
-                escaped = "&gt;";
-                break;
+                return "&gt;";
             case '&':
-                escaped = "&amp;";
-                break;
+                return "&amp;";
             case '"':
-                escaped = "&quot;";
-                break;
+                return "&quot;";
             case '\n':
-                escaped = "&#10;";
-                break;
+                return "&#10;";
             case '\r':
-                escaped = "&#13;";
-                break;
+                return "&#13;";
             case '\t':
-                escaped = "&#9;";
-                break;
+                return "&#9;";
             default:
-                continue;
+                return nullptr;
         }
-        out.append(value.substr(plain, i - plain)).append(escaped);
-        plain = i + 1;
-    }
-    out.append(value.substr(plain));
+    });
 }
 
 }  // namespace
