@@ -335,7 +335,21 @@ struct DbfTable::Impl {
         }
     }
 
-    std::string_view record(std::size_t index) const { return records.record(index); }
+    // The view record() gave last and its record: reads of the same record in a row (a
+    // lesson's fields) ask the store once. Every read goes through here, so the view is always
+    // the store's latest and still good.
+    static constexpr std::size_t kNoView = static_cast<std::size_t>(-1);
+    mutable std::size_t viewIndex = kNoView;
+    mutable std::string_view view;
+
+    std::string_view record(std::size_t index) const {
+        if (index != viewIndex) {
+            viewIndex = kNoView;
+            view = records.record(index);
+            viewIndex = index;
+        }
+        return view;
+    }
 
     std::size_t countLive() const {
         if (!liveCount) {
@@ -432,6 +446,7 @@ struct DbfTable::Impl {
                 layout.recordsInFile = layout.recordCount;
             }
         }
+        viewIndex = kNoView;
         records.attach(file, pathText, layout.headerLength, layout.recordLength,
                        layout.recordCount);
         liveCount.reset();
@@ -445,6 +460,7 @@ struct DbfTable::Impl {
         file.close();
         format.memo.close();
         records.detach();
+        viewIndex = kNoView;
         liveCount.reset();
         format.layout = {};
     }

@@ -19,6 +19,7 @@
 #include "import/import_guards.hpp"
 #include "import/lesson_entries.hpp"
 #include "import/lookup_indexes.hpp"
+#include "import/result_check.hpp"
 #include "os/platform_file.hpp"
 #include "os/reserved_names.hpp"
 #include "workfolder/table_layouts.hpp"
@@ -193,12 +194,12 @@ void reportUnmarkedCodePage(const ImportTables& tables, const LookupIndexes& ind
     }
     // Groups, rooms and activities of the lessons whose teacher was found.
     auto missesButDosFinds = [&](const RecordIndex& index, const std::string& code) {
-        return beyondAscii(code) && index.count(code) == 0 && index.count(asDos(code)) != 0;
+        return beyondAscii(code) && !index.contains(code) && index.contains(asDos(code));
     };
     for (const auto& teacher : teacherCodes) {
-        const auto lessonsOf = indexes.lessonsByTeacher.find(teacher);
-        if (lessonsOf == indexes.lessonsByTeacher.end()) continue;
-        for (const std::size_t record : lessonsOf->second) {
+        const RecordRuns* lessonsOf = indexes.lessonsByTeacher.find(teacher);
+        if (lessonsOf == nullptr) continue;
+        for (const std::size_t record : *lessonsOf) {
             using Field = data::TableField<WorkTable::Soluc>;
             try {
                 if (!isLesson(record)) continue;
@@ -206,8 +207,8 @@ void reportUnmarkedCodePage(const ImportTables& tables, const LookupIndexes& ind
                 const std::string subject = soluc.text(data::SOLUC::ASIG);
                 const std::string group = soluc.text(data::SOLUC::CODGRUPO);
                 if ((beyondAscii(subject) || beyondAscii(group)) &&
-                    indexes.assignmentByKey.count(pairKey(subject, group)) == 0 &&
-                    indexes.assignmentByKey.count(pairKey(asDos(subject), asDos(group))) != 0) {
+                    !indexes.assignmentByKey.contains(pairKey(subject, group)) &&
+                    indexes.assignmentByKey.contains(pairKey(asDos(subject), asDos(group)))) {
                     found(beyondAscii(subject) ? subject : group);
                     continue;
                 }
@@ -277,8 +278,9 @@ void reportTableFiles(TableComponents& tables,
 // result is made up, and a small result is written at once.
 class ResultOutput {
 public:
-    ResultOutput(platform::StagedFile& file, const ImportOptions::WriteFault& fault)
-        : file_(file), fault_(fault) {}
+    ResultOutput(platform::StagedFile& file, const ImportOptions::WriteFault& fault,
+                 ResultCheck& check)
+        : file_(file), fault_(fault), check_(check) {}
     void write(std::string_view bytes) {
         if (buffer_.size() + bytes.size() > kPiece) flush();
         if (bytes.size() >= kPiece) {
@@ -296,16 +298,18 @@ private:
     void append(std::string_view bytes) {
         if (!fault_) {
             file_.append(bytes);
-            return;
+        } else {
+            std::string piece(bytes);
+            fault_(file_.size(), piece);
+            file_.append(piece);
         }
-        std::string piece(bytes);
-        fault_(file_.size(), piece);
-        file_.append(piece);
+        check_.readBack(file_.size());
     }
 
     static constexpr std::size_t kPiece = 1 << 20;
     platform::StagedFile& file_;
     const ImportOptions::WriteFault& fault_;
+    ResultCheck& check_;
     std::string buffer_;
 };
 
@@ -359,76 +363,6 @@ std::uint64_t writeResult(const data::XmlOutline& document, ResultOutput& output
         reportLessonsOfUnknownTeachers(tables.soluc, indexes, teacherCodes, report);
     reportUnmarkedCodePage(tables, indexes, teacherCodes, options.notice, report);
     return written;
-}
-
-// Reads back the result as it stands on disk, before it takes anyone's place, and checks it
-// independently of how it was written: the document's bytes outside its old SALIDAS exactly,
-// then a new SALIDAS as the document element's last child with the status block and one block
-// per teacher, and the whole well-formed XML in the document's encoding. Reads in pieces.
-void verifyResult(const data::XmlOutline& document, const platform::StagedFile& file,
-                  std::uint64_t written, std::size_t teachers, const std::string& shown) {
-    const auto fail = [&](const std::string& why) {
-        throw Error(ErrorKind::Internal,
-                    fileMessage(shown, "no se ha podido verificar el resultado (" + why +
-                                           "): no se ha guardado, y el resultado anterior "
-                                           "sigue como estaba"));
-    };
-    const std::string_view bytes = document.bytes;
-    struct Kept {
-        std::uint64_t at;  // where the bytes stand in the result
-        std::string_view bytes;
-    };
-    const std::string_view before = bytes.substr(0, document.childBegin);
-    const std::string_view between =
-        bytes.substr(document.childEnd, document.rootEnd - document.childEnd);
-    const std::string_view after = bytes.substr(document.rootEnd);
-    const std::uint64_t begin = before.size() + between.size();  // of the new SALIDAS
-    const std::uint64_t end = begin + written;
-    const Kept kept[] = {{0, before}, {before.size(), between}, {end, after}};
-    if (file.size() != end + after.size()) fail("no tiene el tamaño escrito");
-
-    data::XmlStreamCheck check(shown, "SALIDAS");
-    std::string buffer(std::size_t{1} << 20, '\0');
-    for (std::uint64_t offset = 0; offset < file.size();) {
-        const std::size_t got = file.readAt(offset, buffer.data(), buffer.size());
-        if (got == 0) fail("el archivo es más corto que lo escrito");
-        const std::string_view piece(buffer.data(), got);
-        for (const Kept& part : kept) {
-            const std::uint64_t from = std::max(offset, part.at);
-            const std::uint64_t to = std::min(offset + got, part.at + part.bytes.size());
-            if (from < to && piece.substr(from - offset, to - from) !=
-                                 part.bytes.substr(from - part.at, to - from)) {
-                fail("los bytes del documento no se han conservado");
-            }
-        }
-        check.feed(piece);
-        offset += got;
-    }
-    const data::XmlStreamFacts facts = check.finish();
-    if (!facts.problem.empty()) fail("no es un documento XML válido: " + facts.problem);
-
-    // The new element is where it was written, and what it holds is what was written.
-    const std::size_t unit = document.layout.unitSize;
-    const auto spells = [&](std::uint64_t at, std::string_view ascii) {
-        std::string window(ascii.size() * unit, '\0');
-        return file.readAt(at, window.data(), window.size()) == window.size() &&
-               data::spellsAt(window, document.layout, 0, ascii);
-    };
-    if (written < 19 * unit || !spells(begin, "<SALIDAS>") ||
-        !spells(end - 10 * unit, "</SALIDAS>"))
-        fail("el nuevo <SALIDAS> no está donde se escribió");
-    if (facts.rootName != document.rootName)
-        fail("el elemento raíz es <" + facts.rootName + ">, no <" + document.rootName + ">");
-    if (facts.namedChildren != 1 || facts.lastChildName != "SALIDAS" ||
-        facts.lastChildInNamespace) {
-        fail("el nuevo <SALIDAS> no es el único ni el último del elemento raíz");
-    }
-    std::vector<std::pair<std::string, std::size_t>> expected{{"ERROR", 1}};
-    if (teachers > 0) expected.emplace_back("listasal", teachers);
-    if (facts.lastChildContent != expected) {
-        fail("el nuevo <SALIDAS> no tiene el bloque de estado y los " + std::to_string(teachers) +
-             " bloques de profesor escritos");
-    }
 }
 
 }  // namespace
@@ -590,16 +524,15 @@ ImportResult runImport(const std::filesystem::path& document,
     guards.checkSolution(components);
     requireOldOutputs(xml, document);
     platform::StagedFile resultFile(result.resultPath);
-    ResultOutput output(resultFile, options.writeFault);
+    ResultCheck check(xml, resultFile, platform::displayPath(result.resultPath));
+    ResultOutput output(resultFile, options.writeFault, check);
     const std::uint64_t written = namingMemoryUse("componer el documento de resultado", [&] {
         return writeResult(xml, output, components, options, report, result);
     });
     tables.closeAll();
     resultFile.finish();
-    namingMemoryUse("comprobar el documento de resultado", [&] {
-        verifyResult(xml, resultFile, written, result.teachers,
-                     platform::displayPath(result.resultPath));
-    });
+    namingMemoryUse("comprobar el documento de resultado",
+                    [&] { check.finish(written, result.teachers); });
 
     // Both files ready before either replaces anything; the report first, so that the
     // earlier result stays unless the report is in place.

@@ -11,7 +11,15 @@ namespace thq::importer {
 void writeDataItem(data::XmlStreamWriter& out, const std::string& name,
                    const std::string& valueCp1252) {
     try {
-        out.textElement("salida", "dato", name, text::cp1252ToUtf8(valueCp1252));
+        // Most values are ASCII, the same bytes in both.
+        const bool ascii = std::all_of(valueCp1252.begin(), valueCp1252.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        });
+        if (ascii) {
+            out.textElement("salida", "dato", name, valueCp1252);
+        } else {
+            out.textElement("salida", "dato", name, text::cp1252ToUtf8(valueCp1252));
+        }
     } catch (const Error& error) {
         // A table text XML cannot carry (a control character): say which item it was.
         throw error.withDetail("dato " + name + ": " +
@@ -57,9 +65,9 @@ namespace {
 // The record an index holds for a key, made current in its table; false when none.
 template <typename Reader>
 bool lookUp(const Reader& reader, const RecordIndex& index, const std::string& key) {
-    const auto it = index.find(key);
-    if (it == index.end()) return false;
-    reader.table().goTo(it->second);
+    const std::uint32_t* record = index.find(key);
+    if (record == nullptr) return false;
+    reader.table().goTo(*record);
     return true;
 }
 
@@ -189,10 +197,10 @@ std::string lessonPlace(std::size_t recordNumber) {
 std::size_t writeLessonEntries(data::XmlStreamWriter& out, const ImportTables& tables,
                                const LookupIndexes& indexes, const std::string& teacherAbbreviation,
                                Diagnostics& report) {
-    const auto lessons = indexes.lessonsByTeacher.find(teacherAbbreviation);
-    if (lessons == indexes.lessonsByTeacher.end()) return 0;
+    const RecordRuns* lessons = indexes.lessonsByTeacher.find(teacherAbbreviation);
+    if (lessons == nullptr) return 0;
     std::size_t counter = 1;
-    for (const std::size_t record : lessons->second) {
+    for (const std::size_t record : *lessons) {
         Lesson lesson;
         lesson.recordNumber = record;
         ResolvedLesson resolved;

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbase/dbf_table.hpp"
@@ -72,12 +73,75 @@ private:
     std::vector<Run> runs_;
 };
 
+// Short texts -> numbers, in one flat table: the keys stand one after another in one block
+// of text and the slots in one array probed in turn, so that a lookup reads a slot or two and
+// one key instead of following a chain of nodes spread over the heap (a SOLUC of a district
+// makes millions of lookups). The first number given for a key stays.
+class TextIndex {
+public:
+    // Gives `key` the number `value` unless it has one; returns the number it has.
+    std::uint32_t insert(std::string_view key, std::uint32_t value);
+    // The key's number, or nullptr.
+    const std::uint32_t* find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    std::size_t size() const { return count_; }
+
+private:
+    // 16 bytes: four slots to a cache line.
+    struct Slot {
+        std::uint32_t hash = 0;  // 0 for a free slot (a key's hash is never 0)
+        std::uint32_t value = 0;
+        std::uint32_t keyAt = 0;
+        std::uint32_t keyLength = 0;
+    };
+    static std::uint32_t hashOf(std::string_view key);
+    std::size_t slotOf(std::uint32_t hash) const;
+    std::string_view keyOf(const Slot& slot) const {
+        return {keys_.data() + slot.keyAt, slot.keyLength};
+    }
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::string keys_;
+    std::size_t count_ = 0;
+    unsigned shift_ = 32;  // 32 - log2(slots)
+};
+
 // Record numbers (physical, from 0) by lookup key.
-using RecordIndex = std::unordered_map<std::string, std::size_t>;
+class RecordIndex {
+public:
+    // Keeps the first record given for a key.
+    void add(std::string_view key, std::size_t record) {
+        index_.insert(key, static_cast<std::uint32_t>(record));
+    }
+    // The key's record, or nullptr.
+    const std::uint32_t* find(std::string_view key) const { return index_.find(key); }
+    bool contains(std::string_view key) const { return index_.contains(key); }
+
+private:
+    TextIndex index_;
+};
+
+// SOLUC's records by teacher, each teacher's in record order; the teachers in the order of
+// their first record.
+class LessonsByTeacher {
+public:
+    void add(std::string_view teacher, std::size_t record);
+    // The teacher's records, or nullptr when SOLUC has none.
+    const RecordRuns* find(std::string_view teacher) const {
+        const std::uint32_t* at = positions_.find(teacher);
+        return at == nullptr ? nullptr : &teachers_[*at].second;
+    }
+    auto begin() const { return teachers_.begin(); }
+    auto end() const { return teachers_.end(); }
+
+private:
+    TextIndex positions_;
+    std::vector<std::pair<std::string, RecordRuns>> teachers_;
+};
 
 struct LookupIndexes {
-    // SOLUC record numbers by PROF, each teacher's in record order.
-    std::unordered_map<std::string, RecordRuns> lessonsByTeacher;
+    LessonsByTeacher lessonsByTeacher;   // SOLUC: PROF
     RecordIndex assignmentByKey;         // ASIGT: pairKey(CASIG, CGRUP)
     RecordIndex taskByCode;              // ASIGNOMT: COD
     RecordIndex groupByCode;             // GRUPOST: ABREV

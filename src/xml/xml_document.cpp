@@ -15,6 +15,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -943,6 +944,21 @@ void onXPathError(void* userData, xmlErrorPtr error) {
     }
 }
 
+// The bytes of a document handed to the parser a piece at a time, as it asks for them.
+struct PieceReader {
+    std::string_view bytes;
+    std::size_t at = 0;
+
+    static int read(void* context, char* buffer, int length) {
+        auto& reader = *static_cast<PieceReader*>(context);
+        const std::size_t n =
+            std::min(reader.bytes.size() - reader.at, static_cast<std::size_t>(length));
+        std::memcpy(buffer, reader.bytes.data() + reader.at, n);
+        reader.at += n;
+        return static_cast<int>(n);
+    }
+};
+
 struct ParserContextDeleter {
     void operator()(xmlParserCtxtPtr ctxt) const {
         if (ctxt->myDoc != nullptr) xmlFreeDoc(ctxt->myDoc);
@@ -1184,8 +1200,7 @@ std::string XmlElementView::name() const {
 void XmlDocument::read(const std::filesystem::path& path, XmlEvents& events,
                        const XmlLimits& limits) {
     const std::string shown = platform::displayPath(path);
-    std::string bytes = readDocument(path, shown, limits);
-    parseDocument(bytes, shown, nullptr, &events, &bytes);
+    parseDocument(readDocument(path, shown, limits), shown, nullptr, &events);
 }
 
 void XmlDocument::read(std::string_view bytes, const std::string& name, XmlEvents& events) {
@@ -1193,7 +1208,7 @@ void XmlDocument::read(std::string_view bytes, const std::string& name, XmlEvent
 }
 
 XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string& name,
-                                       XmlScan* scan, XmlEvents* events, std::string* release) {
+                                       XmlScan* scan, XmlEvents* events) {
     if (bytes.empty())
         throw Error(ErrorKind::Document, fileMessage(name, "el documento XML está vacío"));
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -1231,14 +1246,12 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     if (places.understood && places.trailing != kNoPlace)
         trailing = textPlaceOf(bytes, layout, places.trailing);
 
-    std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(
-        xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    // The parser reads the bytes in pieces as it goes, converting each to UTF-8 as it reads
+    // it: neither a copy of the document nor the whole of it converted is ever held.
+    PieceReader reader{bytes};
+    std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlCreateIOParserCtxt(
+        nullptr, nullptr, PieceReader::read, nullptr, &reader, XML_CHAR_ENCODING_NONE));
     if (!ctxt) throw std::bad_alloc();
-    // The parser has its own copy: one handed over to be let go is not kept meanwhile.
-    if (release != nullptr) {
-        bytes = {};
-        std::string().swap(*release);
-    }
 
     // Never the network, never an external DTD or entity, no entity substitution, and
     // the text kept exactly as written (whitespace and CDATA sections included).
@@ -1431,6 +1444,7 @@ void onCheckStartElement(void* ctx, const xmlChar* localname, const xmlChar* pre
     ParseState& state = stateOf(ctx);
     XmlStreamCheck::State& check = checkOf(ctx);
     XmlStreamFacts& facts = check.facts;
+    if (state.depth > 3) return;  // nothing below the blocks is counted
     std::string name = fromXml(localname);
     if (prefix != nullptr) name = fromXml(prefix) + ":" + name;
     if (state.depth == 1) {

@@ -229,9 +229,8 @@ public:
 private:
     explicit XmlDocument(_xmlDoc* doc);
     // Parses with every check; builds the tree, or with `scan` only notes what it looks for.
-    // `release`, when given, holds the bytes and is emptied as soon as the parser has them.
     static XmlDocument parseDocument(std::string_view bytes, const std::string& name, XmlScan* scan,
-                                     XmlEvents* events = nullptr, std::string* release = nullptr);
+                                     XmlEvents* events = nullptr);
     void release() noexcept;
     _xmlDoc* doc_ = nullptr;
 };

@@ -43,60 +43,43 @@ void requirePlainName(std::string_view name) {
     }
 }
 
-// Appends `text` with each character `escapeOf` names replaced by its reference.
-template <typename EscapeOf>
-void appendEscaped(std::string& out, std::string_view text, EscapeOf escapeOf) {
+// A table of the characters a text or an attribute value must escape, and their references.
+using Escapes = std::array<const char*, 256>;
+
+// Appends `text` with each character `escapes` names replaced by its reference.
+void appendEscaped(std::string& out, std::string_view text, const Escapes& escapes) {
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* escaped = escapeOf(text[i]);
+        const char* escaped = escapes[static_cast<unsigned char>(text[i])];
         if (escaped == nullptr) continue;
-        out.append(text.substr(plain, i - plain)).append(escaped);
+        out.append(text.data() + plain, i - plain).append(escaped);
         plain = i + 1;
     }
-    out.append(text.substr(plain));
+    out.append(text.data() + plain, text.size() - plain);
 }
 
 // As libxml2 escapes a text node's content.
-void appendEscapedText(std::string& out, std::string_view text) {
-    appendEscaped(out, text, [](char c) -> const char* {
-        switch (c) {
-            case '<':
-                return "&lt;";
-            case '>':
-                return "&gt;";
-            case '&':
-                return "&amp;";
-            case '\r':
-                return "&#13;";
-            default:
-                return nullptr;
-        }
-    });
-}
+constexpr Escapes kTextEscapes = [] {
+    Escapes table{};
+    table['<'] = "&lt;";
+    table['>'] = "&gt;";
+    table['&'] = "&amp;";
+    table['\r'] = "&#13;";
+    return table;
+}();
 
 // As libxml2 escapes an attribute's value (whose characters are all ASCII here).
-void appendEscapedAttribute(std::string& out, std::string_view value) {
-    appendEscaped(out, value, [](char c) -> const char* {
-        switch (c) {
-            case '<':
-                return "&lt;";
-            case '>':
-                return "&gt;";
-            case '&':
-                return "&amp;";
-            case '"':
-                return "&quot;";
-            case '\n':
-                return "&#10;";
-            case '\r':
-                return "&#13;";
-            case '\t':
-                return "&#9;";
-            default:
-                return nullptr;
-        }
-    });
-}
+constexpr Escapes kAttributeEscapes = [] {
+    Escapes table{};
+    table['<'] = "&lt;";
+    table['>'] = "&gt;";
+    table['&'] = "&amp;";
+    table['"'] = "&quot;";
+    table['\n'] = "&#10;";
+    table['\r'] = "&#13;";
+    table['\t'] = "&#9;";
+    return table;
+}();
 
 }  // namespace
 
@@ -197,7 +180,7 @@ void XmlStreamWriter::textElement(std::string_view name, std::string_view attrib
         pending_.append("/>");
     } else {
         pending_.append(">");
-        appendEscapedText(pending_, text);
+        appendEscaped(pending_, text, kTextEscapes);
         pending_.append("</").append(name).append(">");
     }
     flushWhenFull();
@@ -210,9 +193,10 @@ void XmlStreamWriter::appendAttribute(std::string_view attribute, std::string_vi
             throw std::logic_error("XmlStreamWriter: attribute values are ASCII");
         }
     }
-    pending_.append(" ").append(attribute).append("=\"");
-    appendEscapedAttribute(pending_, value);
-    pending_.append("\"");
+    pending_.push_back(' ');
+    pending_.append(attribute).append("=\"", 2);
+    appendEscaped(pending_, value, kAttributeEscapes);
+    pending_.push_back('"');
 }
 
 void XmlStreamWriter::flushWhenFull() {

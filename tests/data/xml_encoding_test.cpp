@@ -262,5 +262,68 @@ TEST(XmlParse, ErrorsAreOneSpanishMessageWithTheirPlace) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// The parser reads a document in pieces, converting each as it goes: an error found after
+// many pieces, in any encoding, has the same place and the same words as one in the first.
+// The sizes straddle the parser's read size (4,000 bytes), its input buffer (32,000) and
+// larger stretches; the errors are one of the parser's, one of the conversion's and one of a
+// character XML does not allow.
+TEST(XmlParse, AnErrorFarIntoTheDocumentKeepsItsPlaceInEveryEncoding) {
+    struct Encoding {
+        const char* name;
+        // The text in the encoding, with its byte-order mark when `first` and it has one.
+        std::string (*encode)(const std::string& text, bool first);
+        std::string badBytes;  // one character the encoding cannot read
+    };
+    const std::vector<Encoding> encodings = {
+        {"UTF-8", [](const std::string& s, bool) { return s; }, "\xF1"},
+        {"ISO-8859-1", [](const std::string& s, bool) { return s; }, ""},
+        // Our converter gives every byte a character.
+        {"windows-1252", [](const std::string& s, bool) { return s; }, ""},
+        {"UTF-16", [](const std::string& s, bool first) { return utf16(s, false, first); },
+         std::string("\x00\xD8", 2)},
+        {"UTF-16", [](const std::string& s, bool first) { return utf16(s, true, first); },
+         std::string("\xD8\x00", 2)},
+    };
+    for (const auto& encoding : encodings) {
+        for (const std::size_t size : {0, 3990, 4000, 4013, 31990, 32000, 32017, 65536, 1000003}) {
+            SCOPED_TRACE(std::string(encoding.name) + ", " + std::to_string(size) +
+                         " bytes before");
+            // The text before the error, in lines of 20 characters.
+            std::string head =
+                "<?xml version=\"1.0\" encoding=\"" + std::string(encoding.name) + "\"?>\n<r>\n";
+            std::size_t lines = 2;
+            while (head.size() < size) {
+                head += "  <a>texto  de  la</a>\n";
+                ++lines;
+            }
+            const std::string errorLine = std::to_string(lines + 1);
+            const std::string mismatch = errorOf([&] {
+                XmlDocument::parse(encoding.encode(head + "<b></c>\n</r>\n", true), "datos.xml");
+            });
+            EXPECT_EQ(mismatch,
+                      "datos.xml: el documento XML no es válido (línea " + errorLine +
+                          ", columna 8): la etiqueta de cierre </c> no corresponde a <b>, "
+                          "abierta en la línea " +
+                          errorLine);
+            const std::string control = errorOf([&] {
+                XmlDocument::parse(encoding.encode(head + "<b>x\x01</b>\n</r>\n", true),
+                                   "datos.xml");
+            });
+            EXPECT_EQ(control, "datos.xml: el documento XML no es válido (línea " + errorLine +
+                                   ", columna 5): hay un carácter que XML no admite");
+            if (encoding.badBytes.empty()) continue;
+            const std::string bytes = encoding.encode(head + "<b>x", true) + encoding.badBytes +
+                                      encoding.encode("</b>\n</r>\n", false);
+            const std::string conversion = errorOf([&] { XmlDocument::parse(bytes, "datos.xml"); });
+            const std::string placed = "(línea " + errorLine + ", columna ";
+            EXPECT_NE(conversion.find(placed), std::string::npos) << conversion;
+            EXPECT_TRUE(conversion.find("los bytes no corresponden a la codificación") !=
+                            std::string::npos ||
+                        conversion.find("el texto no está en UTF-8") != std::string::npos)
+                << conversion;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace thq::data

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -273,6 +272,14 @@ private:
     int port_ = 0;
 };
 
+// Processor time (user and system) of the child processes waited for so far.
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 TEST(XmlHostile, EveryKindIsRefusedOrDefusedWithinBoundedMemory) {
     TempDir dir;
     const Listener listener;
@@ -285,7 +292,9 @@ TEST(XmlHostile, EveryKindIsRefusedOrDefusedWithinBoundedMemory) {
         std::string refusal;  // the expected message after "<file>: "; empty: it loads
         std::string loadsAs;  // the document as its tree saves, when it loads
         XmlLimits limits{};
-        double maxSeconds = 0;  // when not 0, the most the load may take
+        // When not 0, the most processor time the load may take: far below what an unguarded
+        // quadratic load takes, and processor time so that a busy machine does not count.
+        double maxSeconds = 0;
     };
     const std::vector<Case> cases = {
         {"billion laughs in text", laughsSubset(false) + "<r>&l10;</r>", kEntityRefused, ""},
@@ -318,11 +327,10 @@ TEST(XmlHostile, EveryKindIsRefusedOrDefusedWithinBoundedMemory) {
         SCOPED_TRACE(c.kind);
         const fs::path file = dir / "hostil.xml";
         writeFile(file, c.document);
-        const auto start = std::chrono::steady_clock::now();
+        const double before = childrenCpuSeconds();
         const ChildReport report = loadInBoundedChild(file, c.limits);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (c.maxSeconds > 0) {
-            EXPECT_LT(took.count(), c.maxSeconds);
+            EXPECT_LT(childrenCpuSeconds() - before, c.maxSeconds);
         }
         ASSERT_TRUE(report.exitedNormally) << "signal " << report.signal;
         ASSERT_EQ(report.exitCode, 0) << "3: an exception other than thq::Error";
