@@ -1,7 +1,9 @@
 // The lists of SOLUC record numbers the import keeps per teacher, stored as runs: they must
-// give back exactly the numbers added, in order, across the ends of runs.
+// give back exactly the numbers added, in order, across the ends of runs. And the flat table
+// its lookups go through, against a map.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,46 @@ TEST(RecordRuns, GiveBackTheNumbersAddedWhetherTheyStandTogetherOrApart) {
         for (std::size_t number : runs) back.push_back(number);
         EXPECT_EQ(back, numbers) << ::testing::PrintToString(numbers);
     }
+}
+
+// Keys as SOLUC and the tables give them: empty, blank, one another's prefixes, beyond ASCII,
+// joined pairs; many more than the table starts with, so that it grows several times, and
+// each given twice (the first number stays). Every key finds its number; none other is found.
+TEST(TextIndex, FindsWhatAMapFinds) {
+    TextIndex index;
+    std::map<std::string, std::uint32_t> expected;
+    std::vector<std::string> keys = {"",
+                                     " ",
+                                     "A",
+                                     "AB",
+                                     "ABC",
+                                     "ABCD",
+                                     "\xD1"
+                                     "A",
+                                     "a"};
+    for (int i = 0; i < 50000; ++i) {
+        keys.push_back(std::to_string(i));
+        keys.push_back(pairKey("M" + std::to_string(i % 97), "G" + std::to_string(i)));
+    }
+    std::uint32_t value = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& key : keys) {
+            const std::uint32_t given = value++;
+            const std::uint32_t kept = index.insert(key, given);
+            const auto [at, added] = expected.try_emplace(key, given);
+            EXPECT_EQ(kept, at->second) << key;
+        }
+    }
+    EXPECT_EQ(index.size(), expected.size());
+    for (const auto& [key, number] : expected) {
+        const std::uint32_t* found = index.find(key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(*found, number) << key;
+    }
+    for (const std::string absent : {"ABCDE", "  ", "\xD1", "b", "100000", "M1G1"}) {
+        EXPECT_EQ(index.find(absent), nullptr) << absent;
+    }
+    EXPECT_EQ(TextIndex().find(""), nullptr);
 }
 
 }  // namespace
