@@ -122,7 +122,13 @@ void SchoolDocumentReader::endElement(int depth) {
     }
 }
 
-SchoolDocument SchoolDocumentReader::finish() { return std::move(document_); }
+SchoolDocument SchoolDocumentReader::finish() {
+    // What grew by doubling while the document was read takes only its size from here on.
+    document_.texts_.shrink_to_fit();
+    document_.values_.shrink_to_fit();
+    for (auto& rows : document_.rows_) rows.shrink_to_fit();
+    return std::move(document_);
+}
 
 // Where the next text goes. The texts of a document the parser accepts fit in 32 bits (it
 // takes no more than 2 GB); a document past that is not read halfway.

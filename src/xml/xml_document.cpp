@@ -944,19 +944,132 @@ void onXPathError(void* userData, xmlErrorPtr error) {
     }
 }
 
-// The bytes of a document handed to the parser a piece at a time, as it asks for them.
-struct PieceReader {
-    std::string_view bytes;
-    std::size_t at = 0;
+}  // namespace
 
+// The bytes of a document handed to the parser a piece at a time, as it asks for them.
+class DocumentPieces {
+public:
     static int read(void* context, char* buffer, int length) {
-        auto& reader = *static_cast<PieceReader*>(context);
-        const std::size_t n =
-            std::min(reader.bytes.size() - reader.at, static_cast<std::size_t>(length));
-        std::memcpy(buffer, reader.bytes.data() + reader.at, n);
-        reader.at += n;
+        return static_cast<DocumentPieces*>(context)->next(buffer,
+                                                           static_cast<std::size_t>(length));
+    }
+    // Called once the checks before the parse have the bytes no longer.
+    virtual void start() {}
+    // After the parse: throws when what was read is not what was checked.
+    virtual void requireSame() {}
+
+protected:
+    DocumentPieces() = default;
+    DocumentPieces(const DocumentPieces&) = default;
+    DocumentPieces& operator=(const DocumentPieces&) = default;
+    ~DocumentPieces() = default;
+    // Up to `length` bytes into `buffer`: how many (0 at the end, -1 on a failure).
+    virtual int next(char* buffer, std::size_t length) = 0;
+};
+
+namespace {
+
+// From bytes in memory.
+class MemoryPieces final : public DocumentPieces {
+public:
+    explicit MemoryPieces(std::string_view bytes) : bytes_(bytes) {}
+
+private:
+    int next(char* buffer, std::size_t length) override {
+        const std::size_t n = std::min(bytes_.size() - at_, length);
+        std::memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
         return static_cast<int>(n);
     }
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+// A fingerprint of bytes, eight at a time: what a second reading must find again.
+class Fingerprint {
+public:
+    void add(std::string_view bytes) {
+        for (const char c : bytes) {
+            word_ = word_ << 8 | static_cast<unsigned char>(c);
+            if (++filled_ == 8) mix();
+        }
+    }
+    std::uint64_t value() {
+        Fingerprint copy = *this;
+        copy.mix();
+        return copy.hash_;
+    }
+
+private:
+    void mix() {
+        hash_ = (hash_ ^ word_) * 0x9e3779b97f4a7c15ULL;
+        hash_ ^= hash_ >> 29;
+        word_ = 0;
+        filled_ = 0;
+    }
+    std::uint64_t hash_ = 0x243f6a8885a308d3ULL;
+    std::uint64_t word_ = 0;
+    unsigned filled_ = 0;
+};
+
+// From the file again, in pieces: the bytes read whole for the checks are let go before the
+// parse, so that the document is never held whole while the reader's data grows. The second
+// reading must find the same bytes; a file changed in between is refused as one changed while
+// it was read.
+class FilePieces final : public DocumentPieces {
+public:
+    FilePieces(const std::filesystem::path& path, std::string& bytes, std::string shown)
+        : path_(path), bytes_(bytes), shown_(std::move(shown)), size_(bytes.size()) {
+        Fingerprint first;
+        first.add(bytes);
+        expected_ = first.value();
+    }
+
+    void start() override {
+        std::string().swap(bytes_);
+        in_.open(path_, std::ios::binary);
+        if (!in_) failed_ = true;
+    }
+
+    void requireSame() override {
+        // A parser that stopped at an error left the rest unread: it is read here.
+        std::string rest(std::size_t{1} << 16, '\0');
+        while (!failed_ && read_ <= size_ && next(rest.data(), rest.size()) > 0) {
+        }
+        if (failed_) throw Error(ErrorKind::InputOutput, fileMessage(shown_, "no se puede leer"));
+        if (read_ != size_ || Fingerprint(seen_).value() != expected_) {
+            throw Error(ErrorKind::InputOutput,
+                        fileMessage(shown_, "el documento ha cambiado mientras se leía"),
+                        "Vuelva a intentarlo cuando ningún otro programa lo esté escribiendo.");
+        }
+    }
+
+private:
+    int next(char* buffer, std::size_t length) override {
+        if (failed_ || read_ > size_) return -1;
+        // One byte past the size, to tell a file that grew.
+        in_.read(buffer,
+                 static_cast<std::streamsize>(std::min<std::uint64_t>(length, size_ - read_ + 1)));
+        const auto got = static_cast<std::size_t>(in_.gcount());
+        if (got == 0 && !in_.eof()) {
+            failed_ = true;
+            return -1;
+        }
+        read_ += got;
+        if (read_ > size_) return -1;
+        seen_.add(std::string_view(buffer, got));
+        return static_cast<int>(got);
+    }
+
+    const std::filesystem::path& path_;
+    std::string& bytes_;
+    std::string shown_;
+    std::uint64_t size_;
+    std::uint64_t expected_ = 0;
+    std::ifstream in_;
+    std::uint64_t read_ = 0;
+    Fingerprint seen_;
+    bool failed_ = false;
 };
 
 struct ParserContextDeleter {
@@ -1200,7 +1313,9 @@ std::string XmlElementView::name() const {
 void XmlDocument::read(const std::filesystem::path& path, XmlEvents& events,
                        const XmlLimits& limits) {
     const std::string shown = platform::displayPath(path);
-    parseDocument(readDocument(path, shown, limits), shown, nullptr, &events);
+    std::string bytes = readDocument(path, shown, limits);
+    FilePieces again(path, bytes, shown);
+    parseDocument(bytes, shown, nullptr, &events, &again);
 }
 
 void XmlDocument::read(std::string_view bytes, const std::string& name, XmlEvents& events) {
@@ -1208,7 +1323,7 @@ void XmlDocument::read(std::string_view bytes, const std::string& name, XmlEvent
 }
 
 XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string& name,
-                                       XmlScan* scan, XmlEvents* events) {
+                                       XmlScan* scan, XmlEvents* events, DocumentPieces* again) {
     if (bytes.empty())
         throw Error(ErrorKind::Document, fileMessage(name, "el documento XML está vacío"));
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -1248,9 +1363,14 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
 
     // The parser reads the bytes in pieces as it goes, converting each to UTF-8 as it reads
     // it: neither a copy of the document nor the whole of it converted is ever held.
-    PieceReader reader{bytes};
+    MemoryPieces inMemory(bytes);
+    DocumentPieces& pieces = again != nullptr ? *again : inMemory;
+    if (again != nullptr) {
+        bytes = {};
+        again->start();
+    }
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlCreateIOParserCtxt(
-        nullptr, nullptr, PieceReader::read, nullptr, &reader, XML_CHAR_ENCODING_NONE));
+        nullptr, nullptr, DocumentPieces::read, nullptr, &pieces, XML_CHAR_ENCODING_NONE));
     if (!ctxt) throw std::bad_alloc();
 
     // Never the network, never an external DTD or entity, no entity substitution, and
@@ -1299,6 +1419,7 @@ XmlDocument XmlDocument::parseDocument(std::string_view bytes, const std::string
     ctxt->vctxt.warning = nullptr;
 
     xmlParseDocument(ctxt.get());
+    pieces.requireSame();
     if (state.eventsFailed) std::rethrow_exception(state.eventsFailed);
     // Memory that ran out anywhere in the parse leaves a tree cut short (or none) that would
     // pass for a document without a root or without its data.

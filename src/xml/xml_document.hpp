@@ -33,6 +33,7 @@ struct _xmlDoc;   // NOLINT(bugprone-reserved-identifier)
 namespace thq::data {
 
 struct XmlScan;
+class DocumentPieces;
 
 // A non-owning handle on an element of an XmlDocument; valid while the document lives. A null
 // handle reads as empty (no name, no text, no attributes, no children).
@@ -229,8 +230,10 @@ public:
 private:
     explicit XmlDocument(_xmlDoc* doc);
     // Parses with every check; builds the tree, or with `scan` only notes what it looks for.
+    // With `again`, the bytes serve only the checks made before the parse, and the parser
+    // reads the document afresh from `again`.
     static XmlDocument parseDocument(std::string_view bytes, const std::string& name, XmlScan* scan,
-                                     XmlEvents* events = nullptr);
+                                     XmlEvents* events = nullptr, DocumentPieces* again = nullptr);
     void release() noexcept;
     _xmlDoc* doc_ = nullptr;
 };

@@ -199,5 +199,54 @@ TEST(XmlNode, LineNumbersGoPast65535) {
     EXPECT_EQ(doc.documentElement().firstChildElement("b").line(), 70000);
 }
 
+// read() checks the whole file before it parses it, then parses it from the file again as it
+// goes: a file that another program changes in between is refused, however it changed, never
+// read as a mix of the two. The change is made once the parse has begun, far past what the
+// parser has read by then.
+TEST(XmlRead, ADocumentChangedWhileItIsParsedIsRefused) {
+    TempDir dir;
+    const fs::path file = dir / "cambia.xml";
+    std::string document = "<r>\n";
+    while (document.size() < 300000) document += "  <a>texto</a>\n";
+    document += "  <z>final</z>\n</r>\n";
+    struct Case {
+        const char* change;
+        std::string changed;
+    };
+    std::string sameSize = document;
+    sameSize.replace(sameSize.find("final"), 5, "FINAL");
+    const std::vector<Case> cases = {
+        {"a text changed, the size the same", sameSize},
+        {"grown", document + "<!-- más -->\n"},
+        {"cut short", document.substr(0, document.size() - 12)},
+        {"emptied", ""},
+    };
+    class Changing final : public XmlEvents {
+    public:
+        Changing(const fs::path& file, const std::string& changed)
+            : file_(file), changed_(changed) {}
+        void startElement(const XmlElementView& element) override {
+            if (element.depth == 1) writeFile(file_, changed_);
+        }
+        void text(std::string_view) override {}
+        void endElement(int) override {}
+
+    private:
+        const fs::path& file_;
+        const std::string& changed_;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        writeFile(file, document);
+        Changing events(file, c.changed);
+        EXPECT_EQ(errorOf([&] { XmlDocument::read(file, events); }),
+                  platform::displayPath(file) + ": el documento ha cambiado mientras se leía");
+    }
+    // Unchanged, the same document reads.
+    writeFile(file, document);
+    Changing unchanged(file, document);
+    EXPECT_NO_THROW(XmlDocument::read(file, unchanged));
+}
+
 }  // namespace
 }  // namespace thq::data
