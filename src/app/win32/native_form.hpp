@@ -1,8 +1,9 @@
 #pragma once
 // The main window on the Windows API: a dialog-style window of fixed size (or, in hosted
 // mode, a borderless child of the timetable program's window) with three gradient panels,
-// two labels, the version label and four buttons. It draws, passes its events to the
-// FormController and answers the controller's requests; the behaviour is the controller's.
+// two labels, the version label and four buttons, as the layout table lists them
+// (window_layout.hpp). It draws, passes its events to the FormController and answers the
+// controller's requests; the behaviour is the controller's.
 #ifdef _WIN32
 #include <windows.h>
 
