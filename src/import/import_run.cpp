@@ -34,11 +34,30 @@ namespace {
 
 using data::WorkTable;
 
-// The table components in the order the run opens (and closes) them.
-constexpr std::array<WorkTable, 9> kOpeningOrder = {
+// The table components in the order the run opens (and closes) them: the order in which it
+// takes their locks.
+constexpr std::array kOpeningOrder = {
     WorkTable::Soluc,     WorkTable::Grupost,    WorkTable::Cursost,
     WorkTable::Proft,     WorkTable::Aulat,      WorkTable::Asignomt,
     WorkTable::Asignomt2, WorkTable::Diashorast, WorkTable::Asigt};
+
+// The order lists each table of kWorkTables that the import reads (SOLUC among them) once,
+// and no other.
+consteval bool opensTheImportedTables() {
+    for (std::size_t i = 0; i < kOpeningOrder.size(); ++i) {
+        if (!data::workTable(kOpeningOrder[i]).imported) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kOpeningOrder[j] == kOpeningOrder[i]) return false;
+        }
+    }
+    for (const auto& entry : data::kWorkTables) {
+        if (entry.imported && std::ranges::find(kOpeningOrder, entry.table) == kOpeningOrder.end())
+            return false;
+    }
+    return std::ranges::find(kOpeningOrder, WorkTable::Soluc) != kOpeningOrder.end();
+}
+static_assert(opensTheImportedTables(),
+              "each table of kWorkTables that the import reads needs its place in kOpeningOrder");
 
 // Holds the nine tables open for reading, with read access only (a read-only SOLUC, share or
 // mount will do) and a reader's lock, so no program writes them while the run reads; closes
@@ -78,7 +97,7 @@ public:
     }
 
 private:
-    std::array<std::unique_ptr<data::DbfTable>, 9> tables_;
+    std::array<std::unique_ptr<data::DbfTable>, kOpeningOrder.size()> tables_;
 };
 
 // The result's SALIDAS and its content are in no namespace: under a root in a default

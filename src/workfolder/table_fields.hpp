@@ -140,20 +140,22 @@ struct WorkTableEntry {
     std::string_view componentName;  // "wwTableNomAsg", the timetable program's name for it
     std::span<const FieldDefinition> fields;
     bool exported;  // the export rebuilds it (the others come from the timetable program)
+    bool imported;  // the import opens it and holds it while it reads the solution
 };
 
 // Every work table, in the order of WorkTable (which indexes this list). The export writes
-// and replaces its tables in this order; the import opens them in its own (import_run.cpp).
+// and replaces its tables in this order (each needs a step in export_run.cpp's kSteps); the
+// import opens its tables in its own (kOpeningOrder, import_run.cpp, which must list each).
 inline constexpr std::array<WorkTableEntry, 9> kWorkTables{{
-    {WorkTable::Asignomt, "ASIGNOMT", "wwTableNomAsg", layouts::kAsignomt, true},
-    {WorkTable::Asignomt2, "ASIGNOMT2", "wwTableNOMASG2", layouts::kAsignomt2, true},
-    {WorkTable::Proft, "PROFT", "wwTableProfesor", layouts::kProft, true},
-    {WorkTable::Aulat, "AULAT", "wwTableAulas", layouts::kAulat, true},
-    {WorkTable::Cursost, "CURSOST", "wwTableCursos", layouts::kCursost, true},
-    {WorkTable::Grupost, "GRUPOST", "wwTableGrupos", layouts::kGrupost, true},
-    {WorkTable::Asigt, "ASIGT", "wwTableAsig", layouts::kAsigt, true},
-    {WorkTable::Diashorast, "DIASHORAST", "wwTableTramos", layouts::kDiashorast, true},
-    {WorkTable::Soluc, "SOLUC", "wwTableSoluc", layouts::kSoluc, false},
+    {WorkTable::Asignomt, "ASIGNOMT", "wwTableNomAsg", layouts::kAsignomt, true, true},
+    {WorkTable::Asignomt2, "ASIGNOMT2", "wwTableNOMASG2", layouts::kAsignomt2, true, true},
+    {WorkTable::Proft, "PROFT", "wwTableProfesor", layouts::kProft, true, true},
+    {WorkTable::Aulat, "AULAT", "wwTableAulas", layouts::kAulat, true, true},
+    {WorkTable::Cursost, "CURSOST", "wwTableCursos", layouts::kCursost, true, true},
+    {WorkTable::Grupost, "GRUPOST", "wwTableGrupos", layouts::kGrupost, true, true},
+    {WorkTable::Asigt, "ASIGT", "wwTableAsig", layouts::kAsigt, true, true},
+    {WorkTable::Diashorast, "DIASHORAST", "wwTableTramos", layouts::kDiashorast, true, true},
+    {WorkTable::Soluc, "SOLUC", "wwTableSoluc", layouts::kSoluc, false, true},
 }};
 
 namespace detail {

@@ -12,11 +12,8 @@
 
 namespace thq::app {
 
-// Shared by every view of the main window.
+// Shared by every view of the main window (its layout: window_layout.hpp).
 inline constexpr const char* kApplicationTitle = "TransHoralisQuelva";  // caption of the boxes
-inline constexpr const char* kCaption = "Exportar e importar datos entre Horalia y Quelva ";
-inline constexpr int kClientWidth = 632;
-inline constexpr int kClientHeight = 266;
 // The help context that the window, its panels and its buttons carry (F1).
 inline constexpr int kHelpContext = 3;
 

@@ -10,9 +10,11 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QThread>
+#include <array>
+#include <cstddef>
 
+#include "app/controller/window_layout.hpp"
 #include "app/qt/dialogs.hpp"
-#include "th_version.hpp"
 
 namespace thq::app {
 namespace {
@@ -21,31 +23,57 @@ constexpr const char* kHelpContextProperty = "helpContext";
 // How often an embedded window looks whether its host is still there.
 constexpr int kHostWatchMilliseconds = 500;
 
-QFont labelFont() {
-    QFont font(QStringLiteral("Arial"), 12);
-    font.setBold(true);
+QFont qtFont(layout::FontRole role) {
+    const layout::FontSpec& spec = layout::fontOf(role);
+    QFont font(QString::fromUtf8(spec.face), spec.points);
+    if (spec.bold) font.setBold(true);
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(labelFont());
+QRect rectOf(const layout::Rect& bounds) {
+    return QRect(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+QLabel* makeLabel(QWidget* parent, const layout::Control& control) {
+    auto* label = new QLabel(QString::fromUtf8(control.caption), parent);
+    label->setObjectName(QString::fromLatin1(control.name));
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setGeometry(geometry);
+    label->setFont(qtFont(control.font));
+    if (control.kind == layout::ControlKind::Heading) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+    }
+    if (control.textColour != layout::kSystemTextColour) {
+        const QColor colour = colourFromNumber(control.textColour);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+        // Some styles draw labels in their own text colour whatever the palette; a style
+        // sheet wins.
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    }
+    label->setGeometry(rectOf(control.bounds));
     return label;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
+QPushButton* makeButton(QWidget* parent, const layout::Control& control, const QStyle& style) {
+    auto* button = new QPushButton(QString::fromUtf8(control.caption), parent);
+    button->setObjectName(QString::fromLatin1(control.name));
+    button->setGeometry(rectOf(control.bounds));
     button->setProperty(kHelpContextProperty, kHelpContext);
     // Enter and keypad Enter press the focused button, as in any dialog-style window.
     button->setAutoDefault(true);
+    switch (control.glyph) {
+        case layout::Glyph::Check:
+            button->setIcon(style.standardIcon(QStyle::SP_DialogApplyButton));
+            break;
+        case layout::Glyph::Close:
+            button->setIcon(style.standardIcon(QStyle::SP_DialogCloseButton));
+            break;
+        case layout::Glyph::None:
+            break;
+    }
     return button;
 }
 
@@ -98,9 +126,9 @@ TMForm::TMForm(FormServices services)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QString::fromUtf8(kCaption));
-    setFixedSize(kClientWidth, kClientHeight);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setWindowTitle(QString::fromUtf8(layout::kCaption));
+    setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    setFont(qtFont(layout::FontRole::Window));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setProperty(kHelpContextProperty, kHelpContext);
@@ -111,8 +139,8 @@ TMForm::TMForm(FormServices services)
         // Centred on the screen.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();
-            move(area.x() + (area.width() - kClientWidth) / 2,
-                 area.y() + (area.height() - kClientHeight) / 2);
+            move(area.x() + (area.width() - layout::kClientWidth) / 2,
+                 area.y() + (area.height() - layout::kClientHeight) / 2);
         }
     }
 }
@@ -120,54 +148,53 @@ TMForm::TMForm(FormServices services)
 TMForm::~TMForm() { setBusyCursor(false); }
 
 void TMForm::buildLayout() {
-    constexpr std::uint32_t kUpperFrom = 8246265, kWhite = 0xFFFFFF, kUpperTo = 14544639;
-    auto* exportPanel = new GradientPanel(this, kUpperFrom, kWhite, kUpperTo);
-    exportPanel->setObjectName(QStringLiteral("Draw3D2"));
-    exportPanel->setGeometry(1, 0, 315, 169);
-    auto* importPanel = new GradientPanel(this, kUpperFrom, kWhite, kUpperTo);
-    importPanel->setObjectName(QStringLiteral("Draw3D3"));
-    importPanel->setGeometry(316, 0, 317, 169);
-    auto* lowerPanel = new GradientPanel(this, 16698818, 16708303, 15128780);
-    lowerPanel->setObjectName(QStringLiteral("Draw3D1"));
-    lowerPanel->setGeometry(0, 168, 633, 97);
+    // The controls made so far, by id: a panel is made before the controls it holds.
+    std::array<QWidget*, layout::kIdCount> made{};
+    const auto slot = [](layout::ControlId id) { return static_cast<std::size_t>(id); };
+    made[slot(layout::ControlId::Window)] = this;
+    for (const layout::Control& control : layout::kControls) {
+        QWidget* parent = made[slot(control.parent)];
+        QWidget* widget = nullptr;
+        switch (control.kind) {
+            case layout::ControlKind::Panel: {
+                auto* panel = new GradientPanel(parent, control.gradient[0], control.gradient[1],
+                                                control.gradient[2]);
+                panel->setObjectName(QString::fromLatin1(control.name));
+                panel->setGeometry(rectOf(control.bounds));
+                widget = panel;
+                break;
+            }
+            case layout::ControlKind::Heading:
+            case layout::ControlKind::Line:
+                widget = makeLabel(parent, control);
+                break;
+            case layout::ControlKind::Button: {
+                QPushButton* button = makeButton(parent, control, *style());
+                connect(button, &QPushButton::clicked, this, [this, id = control.id] {
+                    switch (id) {
+                        case layout::ControlId::ExportButton:
+                            controller_.BExportarClick();
+                            break;
+                        case layout::ControlId::ImportButton:
+                            controller_.BImportarClick();
+                            break;
+                        case layout::ControlId::CloseButton:
+                            close();
+                            break;
+                        case layout::ControlId::HelpButton:
+                            controller_.Button1Click();
+                            break;
+                        default:
+                            break;
+                    }
+                });
+                widget = button;
+                break;
+            }
+        }
+        made[slot(control.id)] = widget;
+    }
 
-    makeLabel(exportPanel, "Label3",
-              QStringLiteral("Transformar datos desde Quelva hacia Horalia "),
-              QRect(24, 24, 265, 57));
-    makeLabel(importPanel, "Label4", QStringLiteral("Transformar datos desde Horalia hacia Quelva"),
-              QRect(8, 24, 305, 57));
-
-    const QIcon check = style()->standardIcon(QStyle::SP_DialogApplyButton);
-    QPushButton* exportButton =
-        makeButton(exportPanel, "BExportar", QStringLiteral("Aceptar"), QRect(96, 120, 89, 25));
-    exportButton->setIcon(check);
-    QPushButton* importButton =
-        makeButton(importPanel, "BImportar", QStringLiteral("Aceptar"), QRect(96, 120, 89, 25));
-    importButton->setIcon(check);
-    QPushButton* closeButton =
-        makeButton(lowerPanel, "BClose", QStringLiteral("&Salir"), QRect(256, 32, 89, 25));
-    closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    QPushButton* helpButton =
-        makeButton(lowerPanel, "Button1", QStringLiteral("F1 Ayuda"), QRect(512, 56, 75, 25));
-
-    auto* version =
-        new QLabel(QStringLiteral("TransHoralisQuelva versión " TH_VERSION), lowerPanel);
-    version->setObjectName(QStringLiteral("Label1"));
-    version->setTextFormat(Qt::PlainText);
-    QFont versionFont = font();
-    versionFont.setBold(true);
-    version->setFont(versionFont);
-    QPalette red = version->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    version->setPalette(red);
-    // Some styles draw labels in their own text colour whatever the palette; a style sheet wins.
-    version->setStyleSheet(QStringLiteral("color: #ff0000;"));
-    version->setGeometry(8, 72, 213, 13);
-
-    connect(exportButton, &QPushButton::clicked, this, [this] { controller_.BExportarClick(); });
-    connect(importButton, &QPushButton::clicked, this, [this] { controller_.BImportarClick(); });
-    connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
-    connect(helpButton, &QPushButton::clicked, this, [this] { controller_.Button1Click(); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
     connect(f1, &QShortcut::activated, this, [this] { helpForFocus(); });

@@ -1,7 +1,8 @@
 #pragma once
 // MainForm on Qt Widgets: the one main window `TMForm` as the user sees it. It builds the
-// layout, forwards its events to the FormController that holds the behaviour (the run modes,
-// the runs, the status file, hosted closing, help) and answers the controller's calls.
+// layout (a widget per line of window_layout.hpp's table), forwards its events to the
+// FormController that holds the behaviour (the run modes, the runs, the status file, hosted
+// closing, help) and answers the controller's calls.
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>

@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <optional>
 
 #include "app/controller/form_controller.hpp"
 #include "app/controller/run_modes.hpp"
+#include "app/controller/window_layout.hpp"
 #include "app/win32/wide_text.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
-#include "th_version.hpp"
 
 namespace thq::app::win32 {
 namespace {
@@ -21,65 +22,39 @@ constexpr wchar_t kWindowClass[] = L"TransHoralisQuelvaMForm";
 
 // Button identifiers; 1 and 2 are IDOK and IDCANCEL, which the dialog manager sends for
 // Enter and Escape when no button is meant.
-enum ControlId : int { kExportButton = 101, kImportButton, kCloseButton, kHelpButton };
+enum ButtonId : int { kExportButton = 101, kImportButton, kCloseButton, kHelpButton };
 
 // The timer that looks whether the host window still exists.
 constexpr UINT_PTR kHostWatchTimer = 1;
 constexpr UINT kHostWatchMilliseconds = 500;
 
-enum class Glyph { None, Check, Close };
-
-struct ButtonLayout {
-    int id;
-    const wchar_t* caption;
-    Glyph glyph;
-    RECT bounds;  // in the window's client area
-};
-
-struct PanelLayout {
-    RECT bounds;
-    COLORREF colours[3];  // top, middle, bottom
-};
-
-struct LabelLayout {
-    const wchar_t* text;
-    RECT bounds;
-};
-
-// Colour numbers hold blue in the high, green in the middle and red in the low byte, as a
-// COLORREF does.
-constexpr COLORREF kUpperFrom = 8246265, kUpperTo = 14544639, kWhite = 0xFFFFFF;
-constexpr COLORREF kLowerFrom = 16698818, kLowerThrough = 16708303, kLowerTo = 15128780;
-
-constexpr RECT at(int left, int top, int width, int height) {
-    return RECT{left, top, left + width, top + height};
+// A button's identifier as a control of this window.
+int controlIdOf(layout::ControlId id) {
+    switch (id) {
+        case layout::ControlId::ExportButton:
+            return kExportButton;
+        case layout::ControlId::ImportButton:
+            return kImportButton;
+        case layout::ControlId::CloseButton:
+            return kCloseButton;
+        case layout::ControlId::HelpButton:
+            return kHelpButton;
+        default:
+            return 0;
+    }
 }
 
-// The export panel at (1, 0), the import panel at (316, 0), the lower panel at (0, 168);
-// controls inside a panel are placed relative to it. Later panels cover earlier ones.
-constexpr int kExportLeft = 1, kImportLeft = 316, kLowerTop = 168;
-constexpr std::array<PanelLayout, 3> kPanels{{
-    {at(kExportLeft, 0, 315, 169), {kUpperFrom, kWhite, kUpperTo}},
-    {at(kImportLeft, 0, 317, 169), {kUpperFrom, kWhite, kUpperTo}},
-    {at(0, kLowerTop, 633, 97), {kLowerFrom, kLowerThrough, kLowerTo}},
-}};
-constexpr std::array<LabelLayout, 2> kPanelLabels{{
-    {L"Transformar datos desde Quelva hacia Horalia ", at(kExportLeft + 24, 24, 265, 57)},
-    {L"Transformar datos desde Horalia hacia Quelva", at(kImportLeft + 8, 24, 305, 57)},
-}};
-constexpr RECT kVersionLabel = at(8, kLowerTop + 72, 213, 13);
-// In the order the Tab key visits them.
-constexpr std::array<ButtonLayout, 4> kButtons{{
-    {kExportButton, L"Aceptar", Glyph::Check, at(kExportLeft + 96, 120, 89, 25)},
-    {kImportButton, L"Aceptar", Glyph::Check, at(kImportLeft + 96, 120, 89, 25)},
-    {kCloseButton, L"&Salir", Glyph::Close, at(256, kLowerTop + 32, 89, 25)},
-    {kHelpButton, L"F1 Ayuda", Glyph::None, at(512, kLowerTop + 56, 75, 25)},
-}};
-
-const ButtonLayout* buttonWithId(int id) {
-    for (const ButtonLayout& button : kButtons)
-        if (button.id == id) return &button;
+// The layout's button with this control identifier.
+const layout::Control* buttonWithId(int id) {
+    for (const layout::Control& control : layout::kControls) {
+        if (control.kind == layout::ControlKind::Button && controlIdOf(control.id) == id)
+            return &control;
+    }
     return nullptr;
+}
+
+RECT rectOf(const layout::Rect& bounds) {
+    return RECT{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
 }
 
 // A font of this size in points at this DPI.
@@ -100,12 +75,12 @@ COLORREF blend(COLORREF from, COLORREF to, double t) {
 
 // A vertical gradient from the top colour through the middle one (half-way down) to the
 // bottom one, each row in the colour at its centre.
-void paintGradient(HDC dc, const PanelLayout& panel, const RECT& bounds) {
+void paintGradient(HDC dc, const std::array<std::uint32_t, 3>& colours, const RECT& bounds) {
     const int height = bounds.bottom - bounds.top;
     for (int row = 0; row < height; ++row) {
         const double t = (row + 0.5) / height;
-        const COLORREF colour = t < 0.5 ? blend(panel.colours[0], panel.colours[1], t * 2)
-                                        : blend(panel.colours[1], panel.colours[2], t * 2 - 1);
+        const COLORREF colour = t < 0.5 ? blend(colours[0], colours[1], t * 2)
+                                        : blend(colours[1], colours[2], t * 2 - 1);
         const HBRUSH brush = CreateSolidBrush(colour);
         const RECT line{bounds.left, bounds.top + row, bounds.right, bounds.top + row + 1};
         FillRect(dc, &line, brush);
@@ -124,17 +99,17 @@ constexpr int kGlyphSize = 16;
 constexpr int kGlyphGap = 4;
 
 // The glyph in a square of kGlyphSize at 96 DPI, drawn at this DPI.
-void drawGlyph(HDC dc, Glyph glyph, int left, int top, bool enabled, int dpi) {
-    if (glyph == Glyph::None) return;
+void drawGlyph(HDC dc, layout::Glyph glyph, int left, int top, bool enabled, int dpi) {
+    if (glyph == layout::Glyph::None) return;
     const auto at = [dpi, left, top](int x, int y) {
         return POINT{left + MulDiv(x, dpi, 96), top + MulDiv(y, dpi, 96)};
     };
-    const COLORREF colour = !enabled                ? GetSysColor(COLOR_GRAYTEXT)
-                            : glyph == Glyph::Check ? RGB(0x1E, 0x8C, 0x1E)
-                                                    : RGB(0x20, 0x20, 0x20);
-    const HPEN pen = glyphPen(colour, MulDiv(glyph == Glyph::Check ? 3 : 2, dpi, 96));
+    const COLORREF colour = !enabled                        ? GetSysColor(COLOR_GRAYTEXT)
+                            : glyph == layout::Glyph::Check ? RGB(0x1E, 0x8C, 0x1E)
+                                                            : RGB(0x20, 0x20, 0x20);
+    const HPEN pen = glyphPen(colour, MulDiv(glyph == layout::Glyph::Check ? 3 : 2, dpi, 96));
     const HGDIOBJ previous = SelectObject(dc, pen);
-    if (glyph == Glyph::Check) {
+    if (glyph == layout::Glyph::Check) {
         const POINT stroke[] = {at(3, 8), at(6, 12), at(13, 3)};
         Polyline(dc, stroke, 3);
     } else {
@@ -220,7 +195,8 @@ int dpiOf(HWND window) {
 
 // The outer size of a top-level window whose client area is the layout's at this DPI.
 SIZE frameSize(DWORD style, DWORD extended, int dpi) {
-    RECT frame{0, 0, MulDiv(kClientWidth, dpi, kDesignDpi), MulDiv(kClientHeight, dpi, kDesignDpi)};
+    RECT frame{0, 0, MulDiv(layout::kClientWidth, dpi, kDesignDpi),
+               MulDiv(layout::kClientHeight, dpi, kDesignDpi)};
     const auto adjust =
         user32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
     if (adjust == nullptr || !adjust(&frame, style, FALSE, extended, static_cast<UINT>(dpi)))
@@ -259,6 +235,8 @@ bool chooseDpiAwareness(const std::vector<std::string>& parameters) {
 }
 
 NativeForm::NativeForm(HINSTANCE instance) : instance_(instance) {
+    for (std::size_t i = 0; i < layout::kControls.size(); ++i)
+        captions_[i] = widen(layout::kControls[i].caption);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &NativeForm::windowProcedure;
@@ -278,8 +256,8 @@ NativeForm::~NativeForm() {
     controller_ = nullptr;
     messages_ = nullptr;
     if (window_ != nullptr) DestroyWindow(window_);
-    for (HFONT font : {windowFont_, panelFont_, versionFont_})
-        if (font != nullptr) DeleteObject(font);
+    for (HFONT each : fonts_)
+        if (each != nullptr) DeleteObject(each);
 }
 
 void NativeForm::attach(FormController& controller, MessagePresenter& messages) {
@@ -299,7 +277,7 @@ EmbedResult NativeForm::embedInHost(std::uint32_t hostHandle) {
 void NativeForm::setDpiAware(bool aware) { dpiAware_ = aware; }
 
 bool NativeForm::create() {
-    const std::wstring caption = widen(kCaption);
+    const std::wstring caption = widen(layout::kCaption);
     if (host_ != nullptr) {
         // Borderless inside the host's client area, centred there, with the host's geometry:
         // the layout as designed, in the host's own pixels. The timetable program lays out
@@ -308,8 +286,8 @@ bool NativeForm::create() {
         applyDpi(kDesignDpi);
         RECT area{};
         GetClientRect(host_, &area);
-        const int width = scaled(kClientWidth);
-        const int height = scaled(kClientHeight);
+        const int width = scaled(layout::kClientWidth);
+        const int height = scaled(layout::kClientHeight);
         const int left = std::max<LONG>(0, (area.right - area.left - width) / 2);
         const int top = std::max<LONG>(0, (area.bottom - area.top - height) / 2);
         CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, caption.c_str(),
@@ -354,38 +332,42 @@ RECT NativeForm::scaled(const RECT& bounds) const {
 
 void NativeForm::applyDpi(int dpi) {
     dpi_ = dpi;
-    for (HFONT* font : {&windowFont_, &panelFont_, &versionFont_}) {
-        if (*font != nullptr) DeleteObject(*font);
-        *font = nullptr;
+    for (std::size_t role = 0; role < fonts_.size(); ++role) {
+        if (fonts_[role] != nullptr) DeleteObject(fonts_[role]);
+        const layout::FontSpec& spec = layout::kFonts[role];
+        fonts_[role] = makeFont(widen(spec.face).c_str(), spec.points, spec.bold, dpi_);
     }
-    windowFont_ = makeFont(L"MS Sans Serif", 8, false, dpi_);
-    panelFont_ = makeFont(L"Arial", 12, true, dpi_);
-    versionFont_ = makeFont(L"MS Sans Serif", 8, true, dpi_);
+    const HFONT windowFont = font(layout::FontRole::Window);
     if (window_ == nullptr) return;
-    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
-    for (const ButtonLayout& layout : kButtons) {
-        const HWND button = GetDlgItem(window_, layout.id);
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont), FALSE);
+    for (const layout::Control& control : layout::kControls) {
+        if (control.kind != layout::ControlKind::Button) continue;
+        const HWND button = GetDlgItem(window_, controlIdOf(control.id));
         if (button == nullptr) continue;
-        const RECT bounds = scaled(layout.bounds);
+        const RECT bounds = scaled(rectOf(layout::inWindow(control)));
         SetWindowPos(button, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
                      bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont), FALSE);
     }
     InvalidateRect(window_, nullptr, FALSE);
 }
 
 void NativeForm::createControls() {
     SetWindowContextHelpId(window_, kHelpContext);
-    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
-    for (const ButtonLayout& layout : kButtons) {
-        const RECT bounds = scaled(layout.bounds);
+    const HFONT windowFont = font(layout::FontRole::Window);
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont), FALSE);
+    for (std::size_t i = 0; i < layout::kControls.size(); ++i) {
+        const layout::Control& control = layout::kControls[i];
+        if (control.kind != layout::ControlKind::Button) continue;
+        const RECT bounds = scaled(rectOf(layout::inWindow(control)));
         const HWND button = CreateWindowExW(
-            0, L"BUTTON", layout.caption,
+            0, L"BUTTON", captions_[i].c_str(),
             WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_NOTIFY, bounds.left, bounds.top,
             bounds.right - bounds.left, bounds.bottom - bounds.top, window_,
             // NOLINTNEXTLINE(performance-no-int-to-ptr): a child window's id goes as its menu
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance_, nullptr);
-        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlIdOf(control.id))), instance_,
+            nullptr);
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont), FALSE);
         SetWindowContextHelpId(button, kHelpContext);
     }
 }
@@ -619,25 +601,39 @@ LRESULT NativeForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void NativeForm::paint(HDC dc, const RECT& client) const {
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    for (const PanelLayout& panel : kPanels) paintGradient(dc, panel, scaled(panel.bounds));
     SetBkMode(dc, TRANSPARENT);
-    const HGDIOBJ previous = SelectObject(dc, panelFont_);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    for (const LabelLayout& label : kPanelLabels) {
-        RECT bounds = scaled(label.bounds);
-        DrawTextW(dc, label.text, -1, &bounds, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    const HGDIOBJ previous = GetCurrentObject(dc, OBJ_FONT);
+    for (std::size_t i = 0; i < layout::kControls.size(); ++i) {
+        const layout::Control& control = layout::kControls[i];
+        RECT bounds = scaled(rectOf(layout::inWindow(control)));
+        UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX;
+        switch (control.kind) {
+            case layout::ControlKind::Panel:
+                paintGradient(dc, control.gradient, bounds);
+                continue;
+            case layout::ControlKind::Button:
+                continue;  // a window of its own (drawButton)
+            case layout::ControlKind::Heading:
+                format |= DT_WORDBREAK;
+                break;
+            case layout::ControlKind::Line:
+                format |= DT_SINGLELINE;
+                break;
+        }
+        SelectObject(dc, font(control.font));
+        SetTextColor(dc, control.textColour == layout::kSystemTextColour
+                             ? GetSysColor(COLOR_WINDOWTEXT)
+                             : static_cast<COLORREF>(control.textColour));
+        DrawTextW(dc, captions_[i].c_str(), -1, &bounds, format);
     }
-    SelectObject(dc, versionFont_);
-    SetTextColor(dc, RGB(0xFF, 0, 0));
-    const std::wstring version = widen("TransHoralisQuelva versión " TH_VERSION);
-    RECT bounds = scaled(kVersionLabel);
-    DrawTextW(dc, version.c_str(), -1, &bounds, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
 }
 
 void NativeForm::drawButton(const DRAWITEMSTRUCT& item) const {
-    const ButtonLayout* layout = buttonWithId(static_cast<int>(item.CtlID));
-    if (layout == nullptr) return;
+    const layout::Control* control = buttonWithId(static_cast<int>(item.CtlID));
+    if (control == nullptr) return;
+    const std::wstring& caption =
+        captions_[static_cast<std::size_t>(control - layout::kControls.data())];
     const HDC dc = item.hDC;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
     const bool focused = (item.itemState & ODS_FOCUS) != 0;
@@ -655,23 +651,24 @@ void NativeForm::drawButton(const DRAWITEMSTRUCT& item) const {
         DrawFrameControl(dc, &frame, DFC_BUTTON, DFCS_BUTTONPUSH);
     }
 
-    const HGDIOBJ previous = SelectObject(dc, windowFont_);
+    const HGDIOBJ previous = SelectObject(dc, font(layout::FontRole::Window));
     const UINT prefix = (item.itemState & ODS_NOACCEL) != 0 ? DT_HIDEPREFIX : 0;
     RECT textSize{0, 0, 0, 0};
-    DrawTextW(dc, layout->caption, -1, &textSize, DT_SINGLELINE | DT_CALCRECT | prefix);
+    DrawTextW(dc, caption.c_str(), -1, &textSize, DT_SINGLELINE | DT_CALCRECT | prefix);
     const int glyphSize = scaled(kGlyphSize);
-    const int glyphWidth = layout->glyph == Glyph::None ? 0 : glyphSize + scaled(kGlyphGap);
+    const int glyphWidth =
+        control->glyph == layout::Glyph::None ? 0 : glyphSize + scaled(kGlyphGap);
     const int contentWidth = glyphWidth + (textSize.right - textSize.left);
     const int shift = pressed ? 1 : 0;
     const int left =
         item.rcItem.left + (item.rcItem.right - item.rcItem.left - contentWidth) / 2 + shift;
     const int middle = (item.rcItem.top + item.rcItem.bottom) / 2 + shift;
-    drawGlyph(dc, layout->glyph, left, middle - glyphSize / 2, enabled, dpi_);
+    drawGlyph(dc, control->glyph, left, middle - glyphSize / 2, enabled, dpi_);
     RECT text{left + glyphWidth, item.rcItem.top + shift, item.rcItem.right,
               item.rcItem.bottom + shift};
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    DrawTextW(dc, layout->caption, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | prefix);
+    DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | prefix);
     SelectObject(dc, previous);
 
     if (focused && (item.itemState & ODS_NOFOCUSRECT) == 0) {

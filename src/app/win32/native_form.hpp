@@ -1,16 +1,19 @@
 #pragma once
 // The main window on the Windows API: a dialog-style window of fixed size (or, in hosted
 // mode, a borderless child of the timetable program's window) with three gradient panels,
-// two labels, the version label and four buttons. It draws, passes its events to the
-// FormController and answers the controller's requests; the behaviour is the controller's.
+// two labels, the version label and four buttons, as the layout table lists them
+// (window_layout.hpp). It draws, passes its events to the FormController and answers the
+// controller's requests; the behaviour is the controller's.
 #ifdef _WIN32
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/controller/form_view.hpp"
+#include "app/controller/window_layout.hpp"
 
 namespace thq::app {
 class FormController;
@@ -81,13 +84,14 @@ private:
     void applyDpi(int dpi);
     int scaled(int value) const;
     RECT scaled(const RECT& bounds) const;
+    HFONT font(layout::FontRole role) const { return fonts_[static_cast<std::size_t>(role)]; }
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
     HWND host_ = nullptr;
-    HFONT windowFont_ = nullptr;
-    HFONT panelFont_ = nullptr;
-    HFONT versionFont_ = nullptr;
+    // The layout's fonts at this DPI, by role; its controls' captions, by line.
+    std::array<HFONT, layout::kFonts.size()> fonts_{};
+    std::array<std::wstring, layout::kControls.size()> captions_;
     FormController* controller_ = nullptr;
     MessagePresenter* messages_ = nullptr;
     bool busy_ = false;
