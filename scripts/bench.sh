@@ -8,6 +8,11 @@
 #
 # Arguments go to scale_bench (e.g. --sizes 1,10 --repeat 1). TH_BENCH_ENCODINGS chooses the
 # encodings ("UTF-8 UTF-16"); TH_MICRO=1 also runs the short-code micro-benchmarks.
+#
+# Then the timetable solution grows alone: the district at 100x with 10, 20 and 40 lessons per
+# teacher (250,000 to 1,000,000 SOLUC records), imported in UTF-8, to show the import's time
+# and memory against the number of lessons. TH_BENCH_LESSONS chooses the lessons per teacher
+# ("10 40"); an empty TH_BENCH_LESSONS leaves this part out.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -61,4 +66,32 @@ awk '
     if (bad) { print "\nHay resultados no válidos"; exit 1 }
     if (NR > 0) print "\nLas tablas son los mismos bytes en todas las codificaciones."
   }' "$summary" || status=1
+
+lessons="${TH_BENCH_LESSONS-10 20 40}"
+if [[ -n "$lessons" ]]; then
+  soluc="$build/bench-soluc-summary.txt"
+  : >"$soluc"
+  for per in $lessons; do
+    log="$build/bench-soluc-$per.log"
+    echo
+    echo "== SOLUC de $per lecciones por profesor (informe completo: $log)"
+    if ! "$build/bin/scale_bench" --encoding UTF-8 --sizes 100 --repeat 1 --lessons "$per" \
+      >"$log" 2>&1; then
+      status=1
+      tail -5 "$log"
+    fi
+    grep '^SUMMARY UTF-8 100 import ' "$log" | sed "s/^/$per /" >>"$soluc" || true
+  done
+  echo
+  awk '
+    BEGIN {
+      printf "| lessons/teacher | lessons   | import s | s per 100,000 | peak MB | valid |\n"
+      printf "|----------------:|----------:|---------:|--------------:|--------:|-------|\n"
+    }
+    {
+      printf "| %15s | %9s | %8s | %13.3f | %7s | %-5s |\n", $1, $14, $6, $6 * 100000 / $14, $9, $12
+      if ($12 != "ok") bad = 1
+    }
+    END { if (bad) { print "\nHay resultados no válidos"; exit 1 } }' "$soluc" || status=1
+fi
 exit "$status"

@@ -267,8 +267,12 @@ ExportOutcome runExport(const std::filesystem::path& document,
     const auto compare = [&] {
         namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
             newCodes = readCodeSet(built->staging.path());
-            comparison =
-                compareCodes(kept ? kept->withRenamedSubjects(oldCodes) : oldCodes, newCodes);
+            // (Not one conditional expression: that would copy the old codes.)
+            if (kept) {
+                comparison = compareCodes(kept->withRenamedSubjects(oldCodes), newCodes);
+            } else {
+                comparison = compareCodes(oldCodes, newCodes);
+            }
         });
     };
     compare();
