@@ -89,6 +89,13 @@ public:
             }
         }
     }
+    // A reader of a table the run holds; a table it does not hold does not compile.
+    template <WorkTable Table>
+    data::WorkTableReader<Table> reader() {
+        static_assert(std::ranges::find(kOpeningOrder, Table) != kOpeningOrder.end(),
+                      "the import reads only the tables it holds (kOpeningOrder)");
+        return data::WorkTableReader<Table>((*this)[Table]);
+    }
     data::DbfTable& operator[](WorkTable which) {
         for (std::size_t i = 0; i < kOpeningOrder.size(); ++i) {
             if (kOpeningOrder[i] == which) return *tables_[i];
@@ -525,14 +532,10 @@ ImportResult runImport(const std::filesystem::path& document,
     reportTableFiles(tables, options.notice, report);
     if (report.recording()) reportLossyTexts(tables, report);
     const ImportTables components{
-        data::WorkTableReader<WorkTable::Soluc>(tables[WorkTable::Soluc]),
-        data::WorkTableReader<WorkTable::Grupost>(tables[WorkTable::Grupost]),
-        data::WorkTableReader<WorkTable::Proft>(tables[WorkTable::Proft]),
-        data::WorkTableReader<WorkTable::Aulat>(tables[WorkTable::Aulat]),
-        data::WorkTableReader<WorkTable::Asignomt>(tables[WorkTable::Asignomt]),
-        data::WorkTableReader<WorkTable::Asignomt2>(tables[WorkTable::Asignomt2]),
-        data::WorkTableReader<WorkTable::Diashorast>(tables[WorkTable::Diashorast]),
-        data::WorkTableReader<WorkTable::Asigt>(tables[WorkTable::Asigt])};
+        tables.reader<WorkTable::Soluc>(),      tables.reader<WorkTable::Grupost>(),
+        tables.reader<WorkTable::Proft>(),      tables.reader<WorkTable::Aulat>(),
+        tables.reader<WorkTable::Asignomt>(),   tables.reader<WorkTable::Asignomt2>(),
+        tables.reader<WorkTable::Diashorast>(), tables.reader<WorkTable::Asigt>()};
     requireImportFields(components);
     // One reading of the document gives where its SALIDAS stands and the teachers it lists.
     exporter::SchoolDocumentReader teachers({exporter::Section::Profesores});
