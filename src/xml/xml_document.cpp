@@ -1087,6 +1087,13 @@ bool internalSubsetDeclaresEntities(const xmlDoc* doc) {
 }  // namespace
 
 void requireXmlText(std::string_view s, const char* what) {
+    // Most texts are printable ASCII, which needs no more looking at.
+    if (std::all_of(s.begin(), s.end(), [](char c) {
+            const auto code = static_cast<unsigned char>(c);
+            return (code >= 0x20 && code < 0x80) || c == '\t' || c == '\n' || c == '\r';
+        })) {
+        return;
+    }
     if (!text::isValidUtf8(s))
         throw Error(ErrorKind::Document, std::string("El ") + what + " no está en UTF-8 válido");
     for (const char c : s) {
