@@ -401,27 +401,19 @@ TEST_F(ExportFaultWalk, ADiskThatStopsWorkingNeverLosesAnOldTable) {
 // Kills: the run stopped at its n-th call in a child process, nothing cleaned up, as a kill or
 // a power cut after that call leaves the files; then the next run on the folder.
 
-// Runs `action` in a child stopped at its n-th mutating call; true when it was stopped there,
-// false when it finished first (successfully).
-bool killedAt(FaultyFileSystem& files, std::size_t n, const std::function<void()>& action) {
-#ifdef _WIN32
-    ADD_FAILURE() << "no child process to kill on Windows";
-    return false;
-#else
-    const int code = runInChild([&] {
-        files.stopAtNthCall(n);
-        action();
-        return 0;
-    });
-    EXPECT_TRUE(code == 0 || code == kStoppedExitCode) << "the child ended with " << code;
-    return code == kStoppedExitCode;
-#endif
+// Runs a run (th_fault_runner's arguments after N: "export" DOCUMENT FOLDER, "import"
+// DOCUMENT FOLDER or "repair" FOLDER) in a program of its own on the system's files, stopped
+// at its n-th mutating call; true when it was stopped there, false when it finished first.
+bool killedAt(std::size_t n, const std::vector<std::string>& run) {
+    std::vector<std::string> argv = {TH_FAULT_RUNNER, std::to_string(n)};
+    argv.insert(argv.end(), run.begin(), run.end());
+    const ProcessResult result = runProcess(argv);
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == kStoppedExitCode)
+        << "the runner ended with " << result.exitCode << ": " << result.err;
+    return result.exitCode == kStoppedExitCode;
 }
 
 TEST_F(ExportFaultWalk, AKillAtAnyCallLeavesAFolderThatTheNextRunPutsInOrder) {
-#ifdef _WIN32
-    GTEST_SKIP() << "a forked child is killed: POSIX only";
-#endif
     learnTheNewState();
     std::size_t endedOld = 0;
     std::size_t endedNew = 0;
@@ -429,8 +421,7 @@ TEST_F(ExportFaultWalk, AKillAtAnyCallLeavesAFolderThatTheNextRunPutsInOrder) {
     for (std::size_t n = 1; n <= log_.size(); ++n) {
         SCOPED_TRACE("killed at " + describe(log_, n));
         restore(work_, oldBytes_);
-        ASSERT_TRUE(
-            killedAt(files_, n, [&] { exporter::runExport(document_, work_, exportOn(files_)); }));
+        ASSERT_TRUE(killedAt(n, {"export", utf8(document_), utf8(work_)}));
         const bool planLeft = fs::exists(work_ / kJournal);
         plansFound += planLeft ? 1 : 0;
         // The next run: an import, a dump or another export begins with this.
@@ -454,9 +445,6 @@ TEST_F(ExportFaultWalk, AKillAtAnyCallLeavesAFolderThatTheNextRunPutsInOrder) {
 }
 
 TEST_F(ExportFaultWalk, ARepairKilledAtAnyCallIsFinishedByTheRunAfterIt) {
-#ifdef _WIN32
-    GTEST_SKIP() << "a forked child is killed: POSIX only";
-#endif
     // The export killed in each kind of state its plan can describe: old tables half moved
     // aside, new tables half moved in, old copies half cleared away. Each repair of that is
     // killed in turn at every call it makes, and the run after it must end where an
@@ -487,8 +475,7 @@ TEST_F(ExportFaultWalk, ARepairKilledAtAnyCallIsFinishedByTheRunAfterIt) {
     for (const std::size_t n :
          {asides[asides.size() / 2], ins[ins.size() / 2], clearing[clearing.size() / 2]}) {
         restore(work_, oldBytes_);
-        ASSERT_TRUE(
-            killedAt(files_, n, [&] { exporter::runExport(document_, work_, exportOn(files_)); }));
+        ASSERT_TRUE(killedAt(n, {"export", utf8(document_), utf8(work_)}));
         ASSERT_TRUE(fs::exists(work_ / kJournal));
         const Snapshot killed = snapshotFolder(work_);
         std::size_t repairCalls = 0;
@@ -504,7 +491,7 @@ TEST_F(ExportFaultWalk, ARepairKilledAtAnyCallIsFinishedByTheRunAfterIt) {
             SCOPED_TRACE("export killed at " + describe(log_, n) + ", its repair at call " +
                          std::to_string(m));
             restore(work_, killed);
-            ASSERT_TRUE(killedAt(files_, m, [&] { exporter::repairWorkFolder(files_, work_); }));
+            ASSERT_TRUE(killedAt(m, {"repair", utf8(work_)}));
             exporter::repairWorkFolder(files_, work_);
             EXPECT_EQ(take(work_), repaired);
         }
@@ -590,9 +577,6 @@ TEST_F(ImportFaultWalk, EveryFailingCallLeavesTheEarlierResultOrTheNewOne) {
 }
 
 TEST_F(ImportFaultWalk, AKilledImportLeavesNothingThatTheNextImportDoesNotClearAway) {
-#ifdef _WIN32
-    GTEST_SKIP() << "a forked child is killed: POSIX only";
-#endif
     writeFile(result_, "<SERVICIO><SALIDAS/></SERVICIO>\n");
     const Snapshot old = snapshotFolder(docs_);
     std::size_t calls = 0;
@@ -606,8 +590,7 @@ TEST_F(ImportFaultWalk, AKilledImportLeavesNothingThatTheNextImportDoesNotClearA
     for (std::size_t n = 1; n <= calls; ++n) {
         SCOPED_TRACE("killed at call " + std::to_string(n));
         restore(docs_, old);
-        ASSERT_TRUE(
-            killedAt(files_, n, [&] { importer::runImport(document_, work_, importOn(files_)); }));
+        ASSERT_TRUE(killedAt(n, {"import", utf8(document_), utf8(work_)}));
         const Snapshot killed = snapshotFolder(docs_);
         // The earlier result, or the new one once the rename was made; perhaps a temporary.
         EXPECT_TRUE(splitLeftovers(killed).kept == old || splitLeftovers(killed).kept == fresh);
