@@ -18,6 +18,7 @@
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
 #include "import/import_run.hpp"
+#include "memory_file_system.hpp"
 #include "workfolder/code_changes.hpp"
 #include "workfolder/code_note.hpp"
 #include "workfolder/table_layouts.hpp"
@@ -315,24 +316,26 @@ TEST_F(CodeMoves, TheRefusalSurvivesACopyOfTheFolder) {
 }
 
 TEST(CodeNote, ReadsBackWhatItWrote) {
-    TempDir dir;
+    MemoryFileSystem files;
+    const std::filesystem::path folder = "HTEMP";
+    files.addFolder(folder);
     exporter::CodeNote note;
     note.exportedAt = "2026-12-13 10:40:00 UTC";
     note.solucFingerprint = "1234-00ff";
     note.base.of(exporter::CodeKind::Teacher)["1001 x%"] = {"GAR1", "", false};
     note.base.of(exporter::CodeKind::Subject)[""] = {"", "", false};
     note.moved[0] = {"GAR1", "A B"};
-    exporter::writeCodeNote(disk(), dir.path(), note);
-    const auto read = exporter::readCodeNote(disk(), dir.path());
+    exporter::writeCodeNote(files, folder, note);
+    const auto read = exporter::readCodeNote(files, folder);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->exportedAt, note.exportedAt);
     EXPECT_EQ(read->solucFingerprint, note.solucFingerprint);
     EXPECT_EQ(read->base.of(exporter::CodeKind::Teacher).at("1001 x%").code, "GAR1");
     EXPECT_EQ(read->base.of(exporter::CodeKind::Subject).count(""), 1u);
     EXPECT_EQ(read->moved[0], note.moved[0]);
-    writeFile(exporter::codeNotePath(dir.path()), "transhoralis codes 1\nsoluc %\nend\n");
+    files.write(exporter::codeNotePath(folder), "transhoralis codes 1\nsoluc %\nend\n");
     try {
-        exporter::readCodeNote(disk(), dir.path());
+        exporter::readCodeNote(files, folder);
         ADD_FAILURE() << "a damaged note is refused";
     } catch (const Error& error) {
         EXPECT_EQ(error.kind(), ErrorKind::Mismatch);
@@ -575,13 +578,13 @@ TEST_F(CodeMoves, AskingCountsAReservedCodeANewKeyWouldTake) {
 
 // The codes that stay reserved are read back from the note.
 TEST(CodeNote, KeepsTheReservedCodes) {
-    TempDir dir;
+    MemoryFileSystem files;
     exporter::CodeNote note;
     note.exportedAt = "2026-12-13 10:40:00 UTC";
     note.reserved.of(exporter::CodeKind::Teacher)["1001"] = {"GARC", "García Ruiz, Ana", false};
     note.reserved.of(exporter::CodeKind::Room)["A 1"] = {"AU%", "", false};
-    exporter::writeCodeNote(disk(), dir.path(), note);
-    const auto read = exporter::readCodeNote(disk(), dir.path());
+    exporter::writeCodeNote(files, ".", note);
+    const auto read = exporter::readCodeNote(files, ".");
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->anyMoved());
     EXPECT_EQ(read->reserved.of(exporter::CodeKind::Teacher).at("1001").code, "GARC");

@@ -15,6 +15,7 @@
 #include "base/error.hpp"
 #include "dbase/dbf_table.hpp"
 #include "faulty_file_system.hpp"
+#include "memory_file_system.hpp"
 #include "os/platform_file.hpp"
 #include "test_support.hpp"
 #include "workfolder/table_layouts.hpp"
@@ -67,14 +68,15 @@ TEST(DbfRoundTrip, TextsAreCutToTheWidthAndLoseOnlyTrailingBlanks) {
         {3, "\xD1\xE1\xFC", "\xD1\xE1\xFC"},  // Windows-1252 bytes pass untouched
         {1, "XY", "X"},
     };
-    TempDir dir;
+    // Written and read back in memory: the format is what is tested, not the disk.
+    test::MemoryFileSystem files;
     std::vector<FieldSpec> fields;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         fields.push_back({textField(i), FieldType::Text, cases[i].width});
     }
-    const auto file = dir / "TEXTS.DBF";
+    const std::filesystem::path file = "TEXTS.DBF";
     {
-        DbfWriter table(disk(), file, fields);
+        DbfWriter table(files, file, fields);
         table.append();
         for (std::size_t i = 0; i < cases.size(); ++i) {
             table.setText(textField(i), cases[i].written);
@@ -82,7 +84,7 @@ TEST(DbfRoundTrip, TextsAreCutToTheWidthAndLoseOnlyTrailingBlanks) {
         table.post();
         table.close();
     }
-    DbfTable table(disk(), file);
+    DbfTable table(files, file);
     table.open();
     ASSERT_EQ(table.recordCount(), 1u);
     table.first();
@@ -115,10 +117,11 @@ TEST(DbfRoundTrip, NumbersIntegersAndLogicals) {
         {-0.00001, {}, {}, "0", 0, "", "", "            0.0000"},
         {{}, {}, {}, "", 0, "", "", "                  "},
     };
-    TempDir dir;
-    const auto file = dir / "NUMS.DBF";
+    // Written and read back in memory: the format is what is tested, not the disk.
+    test::MemoryFileSystem files;
+    const std::filesystem::path file = "NUMS.DBF";
     {
-        DbfWriter table(disk(), file,
+        DbfWriter table(files, file,
                         {{"NUM", FieldType::Number, 0},
                          {"INT", FieldType::Integer, 0},
                          {"LOG", FieldType::Logical, 0}});
@@ -132,12 +135,12 @@ TEST(DbfRoundTrip, NumbersIntegersAndLogicals) {
         }
         table.close();
     }
-    const std::string bytes = readFile(file);
+    const std::string bytes = files.read(file);
     const std::size_t headerLength = u16At(bytes, 8);
     const std::size_t recordLength = u16At(bytes, 10);
     ASSERT_EQ(recordLength, 1u + 18 + 11 + 1);
 
-    DbfTable table(disk(), file);
+    DbfTable table(files, file);
     table.open();
     ASSERT_EQ(table.recordCount(), cases.size());
     std::size_t i = 0;

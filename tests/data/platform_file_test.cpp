@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "memory_file_system.hpp"
 #include "test_support.hpp"
 
 namespace thq::platform {
@@ -251,6 +252,38 @@ TEST(PlatformFile, OnlyTemporariesWhoseWriterIsGoneAreRemovedAsAbandoned) {
     EXPECT_EQ(disk().listFolder(dir.path()).size(), 2u);  // the staged result and the held table
     underWay.commit();
     EXPECT_EQ(readFile(dir / "OUT.XML"), "bytes");
+}
+
+// The in-memory file system of the unit tests holds files as the system does where the core
+// relies on it: share modes, a staged file put in place only by its commit, a held temporary
+// never taken for an abandoned one.
+TEST(MemoryFileSystem, KeepsShareModesAndStagedFilesAsTheSystemDoes) {
+    test::MemoryFileSystem files;
+    files.addFolder("/w");
+    files.write("/w/A.DBF", "a");
+    {
+        File held = files.open("/w/A.DBF", OpenIntent::ReadWrite, ShareMode::Exclusive);
+        EXPECT_EQ(errorOf([&] { files.open("/w/A.DBF", OpenIntent::ReadOnly, ShareMode::Shared); }),
+                  "/w/A.DBF: está en uso por otro programa");
+    }
+    File reader = files.open("/w/A.DBF", OpenIntent::ReadOnly, ShareMode::NoWriters);
+    files.open("/w/A.DBF", OpenIntent::ReadOnly, ShareMode::Shared).close();
+    EXPECT_NE(errorOf([&] { files.open("/w/A.DBF", OpenIntent::ReadWrite, ShareMode::Shared); }),
+              "");
+    reader.close();
+
+    StagedFile staged(files, "/w/R.XML", "new");
+    const auto entries = files.listFolder("/w");
+    ASSERT_EQ(entries.size(), 2u);
+    const auto temporary = entries[0].name == "A.DBF" ? entries[1].name : entries[0].name;
+    EXPECT_TRUE(isTemporaryFileName(temporary.string()));
+    EXPECT_FALSE(files.removeAbandonedFile("/w" / temporary)) << "held by its writer";
+    EXPECT_FALSE(files.fileExists("/w/R.XML"));
+    staged.commit();
+    EXPECT_EQ(files.snapshot("/w"),
+              (std::map<std::string, std::string>{{"A.DBF", "a"}, {"R.XML", "new"}}));
+    EXPECT_EQ(errorOf([&] { writeFileAtomically(files, "/w/NO/R.XML", "x"); }),
+              "/w/NO/R.XML: la carpeta no existe");
 }
 
 TEST(PlatformFile, TodayOnTheLocalClock) {
