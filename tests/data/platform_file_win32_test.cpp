@@ -9,7 +9,6 @@
 namespace thq::platform {
 namespace {
 
-using test::disk;
 
 // The reasons embedded in messages are Spanish, whatever language Windows speaks.
 TEST(PlatformFileWin32, SystemErrorsInSpanish) {
