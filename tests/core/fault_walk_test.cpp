@@ -607,13 +607,20 @@ TEST_F(ImportFaultWalk, AKilledImportLeavesNothingThatTheNextImportDoesNotClearA
     writeFile(docs_ / ".ResultadoHoralisotro.xml.tmp-0a1b2c3d4e", "someone else's");
     platform::StagedFile underWay(disk(), docs_ / "otro.xml", "being saved");
     importer::runImport(document_, work_, importOn(files_));
-    const auto split = splitLeftovers(snapshotFolder(docs_));
-    EXPECT_EQ(split.kept, fresh);
-    ASSERT_EQ(split.leftovers.size(), 2u);
-    EXPECT_EQ(split.leftovers.count(".ResultadoHoralisotro.xml.tmp-0a1b2c3d4e"), 1u);
-    EXPECT_EQ(split.leftovers.rbegin()->second, "being saved");
+    // The temporary under way cannot be read while its writer holds it (on Windows): its
+    // name shows it is still there, and its bytes take their place once it is committed.
+    std::size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(docs_)) {
+        if (platform::isTemporaryFileName(entry.path().filename().string())) ++temporaries;
+    }
+    EXPECT_EQ(temporaries, 1u);
     underWay.commit();
-    EXPECT_EQ(readFile(docs_ / "otro.xml"), "being saved");
+    Snapshot expected = fresh;
+    expected["otro.xml"] = "being saved";
+    const auto split = splitLeftovers(snapshotFolder(docs_));
+    EXPECT_EQ(split.kept, expected);
+    EXPECT_EQ(split.leftovers,
+              (Snapshot{{".ResultadoHoralisotro.xml.tmp-0a1b2c3d4e", "someone else's"}}));
 }
 
 TEST_F(ImportFaultWalk, WithAReportEveryFailingCallLeavesTheEarlierResult) {
@@ -684,7 +691,10 @@ TEST(ScratchFolderFaults, CreationAndRemovalFailuresNameTheFolder) {
     fs::create_directories(dir / "tree" / "a" / "b");
     writeFile(dir / "tree" / "a" / "b" / "F.DBF", "x");
     writeFile(dir / "tree" / "G.DBF", "y");
-    fs::create_symlink(dir / "outside", dir / "tree" / "link");
+    // A link inside is removed, never followed; wine makes no symbolic links.
+    std::error_code noLinks;
+    fs::create_symlink(dir / "outside", dir / "tree" / "link", noLinks);
+    const bool linked = !noLinks;
     fs::create_directory(dir / "outside");
     writeFile(dir / "outside" / "KEEP", "kept");
     std::size_t calls = 0;
@@ -696,7 +706,7 @@ TEST(ScratchFolderFaults, CreationAndRemovalFailuresNameTheFolder) {
         calls = files_.callsSoFar();
         EXPECT_FALSE(fs::exists(copy));
     }
-    EXPECT_EQ(calls, 6u) << "two files, a link, three folders";
+    EXPECT_EQ(calls, linked ? 6u : 5u) << "two files, a link, three folders";
     for (std::size_t n = 1; n <= calls; ++n) {
         const auto copy = dir / "copy";
         fs::remove_all(copy);
