@@ -195,7 +195,8 @@ int runFloor(const fs::path& folder, const std::vector<fs::path>& outputs) {
     }
     const double parsed = secondsSince(start);
     for (const auto& [name, content] : files) {
-        thq::platform::writeFileAtomically(floorFolder(folder) / name, content);
+        thq::platform::writeFileAtomically(thq::platform::systemFileSystem(),
+                                           floorFolder(folder) / name, content);
         bytes += content.size();
     }
     report("seconds", secondsSince(start));

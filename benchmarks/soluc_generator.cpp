@@ -29,7 +29,7 @@ constexpr std::size_t kTaskEvery = 10;
 
 std::vector<std::string> column(const std::filesystem::path& folder, WorkTable which,
                                 const char* field) {
-    DbfTable table(data::tableFile(folder, which));
+    DbfTable table(thq::platform::systemFileSystem(), data::tableFile(folder, which));
     table.open(data::OpenMode::Shared);
     std::vector<std::string> values;
     values.reserve(table.recordCount());
@@ -39,7 +39,7 @@ std::vector<std::string> column(const std::filesystem::path& folder, WorkTable w
 }
 
 std::vector<Assignment> readAssignments(const std::filesystem::path& folder) {
-    DbfTable table(data::tableFile(folder, WorkTable::Asigt));
+    DbfTable table(thq::platform::systemFileSystem(), data::tableFile(folder, WorkTable::Asigt));
     table.open(data::OpenMode::Shared);
     std::vector<Assignment> assignments;
     assignments.reserve(table.recordCount());
@@ -52,7 +52,7 @@ std::vector<Assignment> readAssignments(const std::filesystem::path& folder) {
 }
 
 std::vector<std::string> readTaskCodes(const std::filesystem::path& folder) {
-    DbfTable table(data::tableFile(folder, WorkTable::Asignomt));
+    DbfTable table(thq::platform::systemFileSystem(), data::tableFile(folder, WorkTable::Asignomt));
     table.open(data::OpenMode::Shared);
     std::vector<std::string> codes;
     for (table.first(); !table.eof(); table.next()) {
@@ -75,7 +75,8 @@ SolutionSummary writeBenchmarkSolution(const std::filesystem::path& workFolder,
     summary.teachers = teachers.size();
     summary.assignments = assignments.size();
 
-    data::DbfWriter soluc(data::tableFile(workFolder, WorkTable::Soluc),
+    data::DbfWriter soluc(thq::platform::systemFileSystem(),
+                          data::tableFile(workFolder, WorkTable::Soluc),
                           data::layoutOf(WorkTable::Soluc).fields);
     std::size_t next = 0;  // assignments are handed out in turn
     for (std::size_t t = 0; t < teachers.size(); ++t) {

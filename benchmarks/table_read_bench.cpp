@@ -31,7 +31,8 @@ public:
             thq::platform::temporaryFolder() / ("thq-table-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
         file_ = data::tableFile(folder_, data::WorkTable::Soluc);
-        data::DbfWriter table(file_, data::layoutOf(data::WorkTable::Soluc).fields);
+        data::DbfWriter table(thq::platform::systemFileSystem(), file_,
+                              data::layoutOf(data::WorkTable::Soluc).fields);
         for (std::size_t i = 0; i < kRecords; ++i) {
             table.append();
             const std::string teacher = std::to_string(i / 40);
@@ -61,7 +62,7 @@ const Fixture& fixture() {
 }
 
 void BM_OpenAndClose(benchmark::State& state) {
-    data::DbfTable table(fixture().file());
+    data::DbfTable table(thq::platform::systemFileSystem(), fixture().file());
     for (auto _ : state) {
         table.open(data::OpenMode::ReadOnly);
         table.close();
@@ -70,7 +71,7 @@ void BM_OpenAndClose(benchmark::State& state) {
 BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMillisecond);
 
 void BM_SequentialScan(benchmark::State& state) {
-    data::DbfTable table(fixture().file());
+    data::DbfTable table(thq::platform::systemFileSystem(), fixture().file());
     table.open(data::OpenMode::ReadOnly);
     for (auto _ : state) {
         std::size_t length = 0;
@@ -86,7 +87,7 @@ void BM_RandomRecords(benchmark::State& state) {
     std::vector<std::size_t> order(kRecords);
     for (std::size_t i = 0; i < kRecords; ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
-    data::DbfTable table(fixture().file());
+    data::DbfTable table(thq::platform::systemFileSystem(), fixture().file());
     table.open(data::OpenMode::ReadOnly);
     for (auto _ : state) {
         std::int64_t sum = 0;
@@ -106,7 +107,7 @@ void BM_RandomRuns(benchmark::State& state) {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i + kRun <= kRecords; i += kRun) starts.push_back(i);
     std::shuffle(starts.begin(), starts.end(), std::mt19937(7));
-    data::DbfTable table(fixture().file());
+    data::DbfTable table(thq::platform::systemFileSystem(), fixture().file());
     table.open(data::OpenMode::ReadOnly);
     for (auto _ : state) {
         std::size_t length = 0;

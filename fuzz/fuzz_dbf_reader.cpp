@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto file = thq::fuzz::scratchFolder() / "FUZZ.DBF";
     thq::fuzz::writeBytes(file, data, size);
     try {
-        thq::data::DbfTable table(file);
+        thq::data::DbfTable table(thq::platform::systemFileSystem(), file);
         table.open(thq::data::OpenMode::Exclusive);
         (void)table.recordCount();
         (void)thq::data::uncountedRecordsProblem(table);

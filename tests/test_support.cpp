@@ -120,16 +120,6 @@ HeldByAnotherProcess::HeldByAnotherProcess(const std::filesystem::path& file,
                                            const std::string& hold)
     : child_({TH_FILE_HOLDER, hold, utf8(file)}), holds_(child_.readLine() == "H") {}
 
-#ifdef TH_FAULT_INJECTION
-const bool kFaultInjection = true;
-void failNextWrite() { platform::testing::failNthCall(1, ENOSPC); }
-void stopFailing() { platform::testing::resetFaults(); }
-#else
-const bool kFaultInjection = false;
-void failNextWrite() {}
-void stopFailing() {}
-#endif
-
 ProcessResult runPython(const std::string& code, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {TH_PYTHON, "-c", code};
     argv.insert(argv.end(), args.begin(), args.end());

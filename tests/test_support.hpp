@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "os/file_system.hpp"
 
 namespace thq::test {
+
+// The operating system's files, for the tests that work on disk.
+inline platform::FileSystem& disk() { return platform::systemFileSystem(); }
 
 // The message of the thq::Error that `action` throws ("" when it throws none).
 inline std::string errorOf(const std::function<void()>& action) {
@@ -102,12 +106,6 @@ private:
     if (!::thq::test::kPythonReaders) \
     GTEST_SKIP() << "Debian's Python dBase readers run on Linux only"
 inline constexpr bool kPythonReaders = TH_PYTHON_READERS;
-
-// Test builds with the file adapter's fault injector (TH_FAULT_INJECTION): the next write
-// fails as on a full disk, until stopFailing().
-extern const bool kFaultInjection;
-void failNextWrite();
-void stopFailing();
 
 // POSIX only (the tests that kill a run part-way through): runs `body` in a forked child of
 // this test process; returns what the child exits with (its

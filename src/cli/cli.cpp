@@ -134,7 +134,7 @@ std::filesystem::path dumpTarget(const Command& command) {
     const std::string extension = text::upperAscii(data::utf8Of(operand.extension()));
     if (operand.has_parent_path() || extension == ".DBF") return operand;
     const auto workFolder = workFolderOf(command);
-    data::requireWorkFolder(workFolder);
+    data::requireWorkFolder(platform::systemFileSystem(), workFolder);
     return workFolder / data::pathFromUtf8(command.operand + ".DBF");
 }
 
@@ -148,6 +148,7 @@ int runExport(const Command& command, std::ostream& out, std::ostream& err) {
     options.limits = command.limits;
     options.notice = noticesTo(err);
     if (command.keepCodes) options.keepCodes = exporter::KeepCodes::Yes;
+    options.files = &platform::systemFileSystem();
     const auto outcome =
         exporter::runExport(data::pathFromUtf8(command.operand), workFolderOf(command), options);
     if (outcome == exporter::ExportOutcome::MissingDocument) {
@@ -177,6 +178,7 @@ int runImport(const Command& command, std::ostream& out, std::ostream& err) {
     options.limits = command.limits;
     options.notice = noticesTo(err);
     options.importAnyway = command.importAnyway;
+    options.files = &platform::systemFileSystem();
     const auto result =
         importer::runImport(data::pathFromUtf8(command.operand), workFolder, options);
     if (result.outcome == importer::ImportOutcome::MissingDocument) {
@@ -200,8 +202,9 @@ int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
     // it like the others: an interrupted export there is put right first. Should that fail,
     // the check goes on.
     const auto workFolder = workFolderOf(command);
+    platform::FileSystem& files = platform::systemFileSystem();
     try {
-        for (const auto& notice : exporter::repairWorkFolder(workFolder)) {
+        for (const auto& notice : exporter::repairWorkFolder(files, workFolder)) {
             noticesTo(err)(notice);
         }
     } catch (const Error& error) {
@@ -212,8 +215,8 @@ int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
     std::optional<std::filesystem::path> codesOf;
     if (command.workFolder) codesOf = workFolder;
     if (exporter::checkDocument(data::pathFromUtf8(command.operand), findings, command.limits,
-                                codesOf ? &*codesOf : nullptr) ==
-        exporter::ExportOutcome::MissingDocument) {
+                                codesOf ? &*codesOf : nullptr,
+                                files) == exporter::ExportOutcome::MissingDocument) {
         err << kMissingMessage << '\n';
         return kMissingDocument;
     }
@@ -234,10 +237,11 @@ int runCheck(const Command& command, std::ostream& out, std::ostream& err) {
 int runDump(const Command& command, std::ostream& out, std::ostream& err) {
     const std::filesystem::path target = dumpTarget(command);
     const std::filesystem::path folder = target.parent_path();
-    for (const auto& notice : exporter::repairWorkFolder(folder.empty() ? "." : folder)) {
+    platform::FileSystem& files = platform::systemFileSystem();
+    for (const auto& notice : exporter::repairWorkFolder(files, folder.empty() ? "." : folder)) {
         noticesTo(err)(notice);
     }
-    data::DbfTable table(target);
+    data::DbfTable table(files, target);
     table.open(data::OpenMode::ReadOnly);
     const std::string tableName = platform::displayPath(target);
     writeCsv(table, out,

@@ -31,8 +31,9 @@ std::int32_t readI32(std::string_view raw) {
 // first memo read.
 class MemoFile {
 public:
-    MemoFile(const std::filesystem::path& table, const std::string& tableText)
-        : table_(table), tableText_(tableText) {}
+    MemoFile(platform::FileSystem& files, const std::filesystem::path& table,
+             const std::string& tableText)
+        : files_(files), table_(table), tableText_(tableText) {}
 
     // The table's version byte says which memo format to expect.
     void attach(std::uint8_t version) noexcept { version_ = version; }
@@ -125,10 +126,10 @@ private:
         const std::string lowerName = fox ? ".fpt" : ".dbt";
         auto first = table_;
         first.replace_extension(lower ? lowerName : upperName);
-        if (platform::fileExists(first)) return first;
+        if (files_.fileExists(first)) return first;
         auto second = table_;
         second.replace_extension(lower ? upperName : lowerName);
-        if (platform::fileExists(second)) return second;
+        if (files_.fileExists(second)) return second;
         return first;
     }
 
@@ -139,22 +140,22 @@ private:
     void open() const {
         if (file_.isOpen()) return;
         const auto memoFile = path();
-        if (!platform::fileExists(memoFile) && platform::pathExists(memoFile)) {
+        if (!files_.fileExists(memoFile) && files_.pathExists(memoFile)) {
             // A folder, a pipe or a device of that name: reading it would block or never end.
-            throw fileError(ErrorKind::InputOutput, tableText_,
-                            "el archivo de memos " + platform::displayPath(memoFile.filename()) +
-                                (platform::isDirectory(memoFile)
-                                     ? " no es un archivo normal: es una carpeta"
-                                     : " no es un archivo normal (es una tubería, un "
-                                       "dispositivo o un socket)"));
+            throw fileError(
+                ErrorKind::InputOutput, tableText_,
+                "el archivo de memos " + platform::displayPath(memoFile.filename()) +
+                    (files_.isDirectory(memoFile) ? " no es un archivo normal: es una carpeta"
+                                                  : " no es un archivo normal (es una tubería, un "
+                                                    "dispositivo o un socket)"));
         }
-        if (!platform::fileExists(memoFile)) {
+        if (!files_.fileExists(memoFile)) {
             throw fileError(
                 ErrorKind::InputOutput, tableText_,
                 "falta el archivo de memos " + platform::displayPath(memoFile.filename()));
         }
-        file_ = platform::File::open(memoFile, platform::OpenIntent::ReadOnly,
-                                     platform::ShareMode::NoWriters);
+        file_ =
+            files_.open(memoFile, platform::OpenIntent::ReadOnly, platform::ShareMode::NoWriters);
         size_ = file_.size();
         std::uint8_t header[24] = {};
         const std::size_t got = file_.readAt(0, header, sizeof header);
@@ -169,6 +170,7 @@ private:
         if (blockSize_ == 0) fail("archivo de memos dañado: el tamaño de bloque es cero");
     }
 
+    platform::FileSystem& files_;
     const std::filesystem::path& table_;
     const std::string& tableText_;
     std::uint8_t version_ = dbf::kVersionDbase3;
@@ -180,8 +182,9 @@ private:
 // The open table's format: its layout and code page, and how a field's bytes read as a text
 // or a number.
 struct Format {
-    Format(const std::filesystem::path& path, const std::string& pathText)
-        : pathText(pathText), memo(path, pathText) {}
+    Format(platform::FileSystem& files, const std::filesystem::path& path,
+           const std::string& pathText)
+        : pathText(pathText), memo(files, path, pathText) {}
 
     const std::string& pathText;
     dbf::Layout layout;
@@ -294,9 +297,13 @@ struct Cursor {
 }  // namespace
 
 struct DbfTable::Impl {
-    explicit Impl(std::filesystem::path file)
-        : path(std::move(file)), pathText(platform::displayPath(path)), format(path, pathText) {}
+    Impl(platform::FileSystem& fileSystem, std::filesystem::path file)
+        : files(fileSystem),
+          path(std::move(file)),
+          pathText(platform::displayPath(path)),
+          format(files, path, pathText) {}
 
+    platform::FileSystem& files;
     std::filesystem::path path;
     std::string pathText;
     platform::File file;
@@ -389,19 +396,19 @@ struct DbfTable::Impl {
     }
 
     void load(OpenMode mode) {
-        if (!platform::fileExists(path)) {
+        if (!files.fileExists(path)) {
             auto parent = path.parent_path();
-            if (!parent.empty() && !platform::isDirectory(parent)) {
-                if (platform::pathExists(parent)) {
+            if (!parent.empty() && !files.isDirectory(parent)) {
+                if (files.pathExists(parent)) {
                     fail(platform::displayPath(parent) + " es un archivo, no una carpeta",
                          ErrorKind::InputOutput);
                 }
                 fail("la carpeta no existe", ErrorKind::InputOutput);
             }
-            if (platform::isDirectory(path))
+            if (files.isDirectory(path))
                 fail("es una carpeta, no una tabla", ErrorKind::InputOutput);
             // A pipe, a device or a socket: opening it for reading could wait for ever.
-            if (platform::pathExists(path)) {
+            if (files.pathExists(path)) {
                 fail("no es un archivo normal (es una tubería, un dispositivo o un socket)",
                      ErrorKind::InputOutput);
             }
@@ -410,7 +417,7 @@ struct DbfTable::Impl {
         dbf::Layout& layout = format.layout;
         text::CodePage& codePage = format.codePage;
         const bool readOnly = mode == OpenMode::ReadOnly;
-        file = platform::File::open(
+        file = files.open(
             path, readOnly ? platform::OpenIntent::ReadOnly : platform::OpenIntent::ReadWrite,
             mode == OpenMode::Exclusive  ? platform::ShareMode::Exclusive
             : mode == OpenMode::ReadOnly ? platform::ShareMode::NoWriters
@@ -466,7 +473,8 @@ struct DbfTable::Impl {
     }
 };
 
-DbfTable::DbfTable(std::filesystem::path file) : impl_(std::make_unique<Impl>(std::move(file))) {}
+DbfTable::DbfTable(platform::FileSystem& files, std::filesystem::path file)
+    : impl_(std::make_unique<Impl>(files, std::move(file))) {}
 
 DbfTable::~DbfTable() {
     try {

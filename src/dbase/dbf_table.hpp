@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dbase/dbf_fields.hpp"
+#include "os/file_system.hpp"
 
 namespace thq::data {
 
@@ -39,8 +40,9 @@ enum class OpenMode {
 
 class DbfTable {
 public:
-    // Makes a table object on a file (folder / "PROFT.DBF"); nothing is touched yet.
-    explicit DbfTable(std::filesystem::path file);
+    // Makes a table object on a file (folder / "PROFT.DBF") of a file system; nothing is
+    // touched yet.
+    DbfTable(platform::FileSystem& files, std::filesystem::path file);
     ~DbfTable();
     DbfTable(const DbfTable&) = delete;
     DbfTable& operator=(const DbfTable&) = delete;

@@ -110,7 +110,8 @@ struct DbfWriter::Impl {
 
 DbfWriter::DbfWriter() : impl_(std::make_unique<Impl>()) {}
 
-DbfWriter::DbfWriter(std::filesystem::path file, const std::vector<FieldSpec>& fields)
+DbfWriter::DbfWriter(platform::FileSystem& files, std::filesystem::path file,
+                     const std::vector<FieldSpec>& fields)
     : DbfWriter() {
     impl_->path = std::move(file);
     impl_->pathText = platform::displayPath(impl_->path);
@@ -118,20 +119,20 @@ DbfWriter::DbfWriter(std::filesystem::path file, const std::vector<FieldSpec>& f
     std::string bytes = dbf::namingFile(impl_->pathText, [&] {
         return dbf::encodeEmptyTable(fields, today.year, today.month, today.day);
     });
-    impl_->file = platform::File::create(impl_->path, platform::ShareMode::Exclusive);
+    impl_->file = files.create(impl_->path, platform::ShareMode::Exclusive);
     impl_->file.writeAt(0, bytes.data(), bytes.size());
     impl_->takeLayout(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                       bytes.size());
 }
 
-DbfWriter DbfWriter::appendTo(std::filesystem::path file) {
+DbfWriter DbfWriter::appendTo(platform::FileSystem& files, std::filesystem::path file) {
     DbfWriter writer;
     Impl& impl = *writer.impl_;
     impl.path = std::move(file);
     impl.pathText = platform::displayPath(impl.path);
-    if (!platform::fileExists(impl.path)) impl.fail("la tabla no existe", ErrorKind::InputOutput);
-    impl.file = platform::File::open(impl.path, platform::OpenIntent::ReadWrite,
-                                     platform::ShareMode::Exclusive);
+    if (!files.fileExists(impl.path)) impl.fail("la tabla no existe", ErrorKind::InputOutput);
+    impl.file =
+        files.open(impl.path, platform::OpenIntent::ReadWrite, platform::ShareMode::Exclusive);
     const std::uint64_t size = impl.file.size();
     std::vector<std::uint8_t> header(dbf::kFileHeaderSize);
     header.resize(impl.file.readAt(0, header.data(), header.size()));

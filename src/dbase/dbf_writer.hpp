@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dbase/dbf_fields.hpp"
+#include "os/file_system.hpp"
 
 namespace thq::data {
 
@@ -25,10 +26,11 @@ inline constexpr std::uint64_t kLargestTableFileBytes = (std::uint64_t{1} << 31)
 
 class DbfWriter {
 public:
-    // Creates the table with these fields, replacing a file of that name.
-    DbfWriter(std::filesystem::path file, const std::vector<FieldSpec>& fields);
+    // Creates the table with these fields in a file system, replacing a file of that name.
+    DbfWriter(platform::FileSystem& files, std::filesystem::path file,
+              const std::vector<FieldSpec>& fields);
     // Continues a table that exists, after its last record.
-    static DbfWriter appendTo(std::filesystem::path file);
+    static DbfWriter appendTo(platform::FileSystem& files, std::filesystem::path file);
 
     // Without close() the file is left as far as it was written: for a table that is being
     // thrown away.

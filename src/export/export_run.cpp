@@ -101,9 +101,10 @@ void runSteps(ExportState& state, const ExportOptions* options) {
 
 // The fingerprint of the folder's SOLUC; empty when there is none or it cannot be read now
 // (held by the timetable program): the note then stands for the tables alone.
-std::string currentSolucFingerprint(const std::filesystem::path& workFolder) {
+std::string currentSolucFingerprint(platform::FileSystem& files,
+                                    const std::filesystem::path& workFolder) {
     try {
-        return solucFingerprint(workFolder);
+        return solucFingerprint(files, workFolder);
     } catch (const Error& error) {
         if (error.kind() == ErrorKind::OutOfMemory) throw;
         return {};
@@ -111,9 +112,10 @@ std::string currentSolucFingerprint(const std::filesystem::path& workFolder) {
 }
 
 // The note of the last export, if it can be read: a damaged one is replaced by this run's.
-std::optional<CodeNote> previousCodeNote(const std::filesystem::path& workFolder) {
+std::optional<CodeNote> previousCodeNote(platform::FileSystem& files,
+                                         const std::filesystem::path& workFolder) {
     try {
-        return readCodeNote(workFolder);
+        return readCodeNote(files, workFolder);
     } catch (const Error& error) {
         if (error.kind() == ErrorKind::OutOfMemory) throw;
         return std::nullopt;
@@ -124,12 +126,12 @@ std::optional<CodeNote> previousCodeNote(const std::filesystem::path& workFolder
 // import which codes a solution already in the folder uses that mean something else now, and,
 // when codes were kept, which codes stay reserved for keys that left. Nothing is left when nothing
 // moved and nothing is reserved.
-void stageCodeNote(const std::filesystem::path& workFolder, const std::filesystem::path& staging,
-                   const std::optional<CodeNote>& previous, const CodeSet& oldCodes,
-                   const CodeSet& newCodes, const KeptCodes* kept) {
+void stageCodeNote(platform::FileSystem& files, const std::filesystem::path& workFolder,
+                   const std::filesystem::path& staging, const std::optional<CodeNote>& previous,
+                   const CodeSet& oldCodes, const CodeSet& newCodes, const KeptCodes* kept) {
     CodeNote note;
     note.exportedAt = noteTimeNow();
-    note.solucFingerprint = currentSolucFingerprint(workFolder);
+    note.solucFingerprint = currentSolucFingerprint(files, workFolder);
     // The solution an earlier note described is still there: it was made with the codes that
     // note kept, not with the tables this export replaces.
     const bool sameSolution = previous && !note.solucFingerprint.empty() &&
@@ -144,21 +146,22 @@ void stageCodeNote(const std::filesystem::path& workFolder, const std::filesyste
     note.unrelated = againstBase.unrelated;
     note.moved = std::move(againstBase.movedOldCodes);
     if (kept != nullptr) note.reserved = kept->unclaimed(newCodes);
-    if (note.anyMoved() || !note.reserved.empty()) writeCodeNote(staging, note);
+    if (note.anyMoved() || !note.reserved.empty()) writeCodeNote(files, staging, note);
 }
 
 // The tables of one pass over the steps, in their staging folder.
 struct Build {
-    Build(const SchoolDocument& xml, const std::filesystem::path& workFolder)
-        : staging(workFolder, "export"), state(xml, staging.path()) {}
+    Build(platform::FileSystem& files, const SchoolDocument& xml,
+          const std::filesystem::path& workFolder)
+        : staging(files, workFolder, "export"), state(files, xml, staging.path()) {}
     ScratchFolder staging;
     ExportState state;
 };
 
-std::unique_ptr<Build> buildTables(const SchoolDocument& xml,
+std::unique_ptr<Build> buildTables(platform::FileSystem& files, const SchoolDocument& xml,
                                    const std::filesystem::path& workFolder, KeptCodes* kept,
                                    const ExportOptions& options) {
-    auto built = std::make_unique<Build>(xml, workFolder);
+    auto built = std::make_unique<Build>(files, xml, workFolder);
     built->state.keptCodes = kept;
     runSteps(built->state, &options);
     return built;
@@ -199,13 +202,13 @@ constexpr std::string_view kCodesSection = "códigos";
 
 // What a check says of the work folder's codes: each code a plain export would move, then
 // that keeping codes keeps them. Nothing for tables of another school.
-void findCodeMoves(const std::filesystem::path& workFolder, const std::filesystem::path& built,
-                   Findings& findings) {
-    const CodeSet tables = readCodeSet(workFolder);
+void findCodeMoves(platform::FileSystem& files, const std::filesystem::path& workFolder,
+                   const std::filesystem::path& built, Findings& findings) {
+    const CodeSet tables = readCodeSet(files, workFolder);
     if (tables.empty()) return;
-    const auto note = previousCodeNote(workFolder);
-    const auto comparison =
-        compareCodes(withReserved(tables, note ? note->reserved : CodeSet{}), readCodeSet(built));
+    const auto note = previousCodeNote(files, workFolder);
+    const auto comparison = compareCodes(withReserved(tables, note ? note->reserved : CodeSet{}),
+                                         readCodeSet(files, built));
     // Another school's tables (or another year's) are not the ones a user would keep: the
     // export says so when it replaces them.
     if (comparison.unrelated) return;
@@ -235,9 +238,11 @@ void findCodeMoves(const std::filesystem::path& workFolder, const std::filesyste
 
 ExportOutcome runExport(const std::filesystem::path& document,
                         const std::filesystem::path& workFolder, const ExportOptions& options) {
-    if (!platform::fileExists(document)) return ExportOutcome::MissingDocument;
-    WorkFolderLock lock(workFolder);
-    for (const auto& notice : repairLockedWorkFolder(workFolder)) {
+    platform::FileSystem& files =
+        options.files != nullptr ? *options.files : platform::systemFileSystem();
+    if (!files.fileExists(document)) return ExportOutcome::MissingDocument;
+    WorkFolderLock lock(files, workFolder);
+    for (const auto& notice : repairLockedWorkFolder(files, workFolder)) {
         if (options.notice) options.notice(notice);
     }
     std::optional<SchoolDocument> xml = loadSchoolDocument(document, options.limits);
@@ -245,18 +250,18 @@ ExportOutcome runExport(const std::filesystem::path& document,
     CodeSet oldCodes;
     std::optional<CodeNote> previous;
     namingMemoryUse("leer los códigos de las tablas anteriores", [&] {
-        oldCodes = readCodeSet(workFolder);
-        previous = previousCodeNote(workFolder);
+        oldCodes = readCodeSet(files, workFolder);
+        previous = previousCodeNote(files, workFolder);
     });
     // Codes are kept only from tables: a folder without them gives a plain export's tables.
     std::optional<KeptCodes> kept;
     const auto keep = [&] {
         kept.emplace(oldCodes, previous ? previous->reserved : CodeSet{});
         namingMemoryUse("leer los códigos de las tablas anteriores",
-                        [&] { kept->setSubjectRows(readSubjectRows(workFolder)); });
+                        [&] { kept->setSubjectRows(readSubjectRows(files, workFolder)); });
     };
     if (options.keepCodes == KeepCodes::Yes && !oldCodes.empty()) keep();
-    auto built = buildTables(*xml, workFolder, kept ? &*kept : nullptr, options);
+    auto built = buildTables(files, *xml, workFolder, kept ? &*kept : nullptr, options);
     // Only a run that may keep codes builds the tables again; any other is done with the
     // document, whose values would otherwise stay in memory while the codes are compared.
     const bool mayBuildAgain = options.keepCodes == KeepCodes::Yes ||
@@ -266,7 +271,7 @@ ExportOutcome runExport(const std::filesystem::path& document,
     CodeComparison comparison;
     const auto compare = [&] {
         namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
-            newCodes = readCodeSet(built->staging.path());
+            newCodes = readCodeSet(files, built->staging.path());
             // (Not one conditional expression: that would copy the old codes.)
             if (kept) {
                 comparison = compareCodes(kept->withRenamedSubjects(oldCodes), newCodes);
@@ -281,7 +286,7 @@ ExportOutcome runExport(const std::filesystem::path& document,
         keepNotices.push_back(keepingRefused(comparison));
         kept.reset();
         built.reset();
-        built = buildTables(*xml, workFolder, nullptr, options);
+        built = buildTables(files, *xml, workFolder, nullptr, options);
         compare();
     } else if (options.keepCodes == KeepCodes::Ask && options.askKeepCodes &&
                !comparison.unrelated && !oldCodes.empty()) {
@@ -291,19 +296,19 @@ ExportOutcome runExport(const std::filesystem::path& document,
         if (moved.count > 0 && options.askKeepCodes(moved)) {
             keep();
             built.reset();
-            built = buildTables(*xml, workFolder, &*kept, options);
+            built = buildTables(files, *xml, workFolder, &*kept, options);
             compare();
         }
     }
     std::vector<std::string> moved;
     namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
         moved = describeCodeChanges(comparison);
-        stageCodeNote(workFolder, built->staging.path(), previous, oldCodes, newCodes,
+        stageCodeNote(files, workFolder, built->staging.path(), previous, oldCodes, newCodes,
                       kept ? &*kept : nullptr);
     });
     namingMemoryUse("sustituir las tablas", [&] {
         if (options.beforeStep) options.beforeStep("ReplaceWorkTables");
-        replaceWorkTables(built->staging, workFolder, data::exportTables());
+        replaceWorkTables(files, built->staging, workFolder, data::exportTables());
     });
     if (options.notice) {
         for (const auto& notice : built->state.notices()) options.notice(notice);
@@ -314,19 +319,19 @@ ExportOutcome runExport(const std::filesystem::path& document,
 }
 
 ExportOutcome checkDocument(const std::filesystem::path& document, Findings& findings,
-                            const data::XmlLimits& limits,
-                            const std::filesystem::path* workFolder) {
-    if (!platform::fileExists(document)) return ExportOutcome::MissingDocument;
+                            const data::XmlLimits& limits, const std::filesystem::path* workFolder,
+                            platform::FileSystem& files) {
+    if (!files.fileExists(document)) return ExportOutcome::MissingDocument;
     // Where the tables are built aside; not the document's problem when it is missing.
     const std::filesystem::path scratchParent = platform::temporaryFolder();
     bool aside = false;  // the document is loaded: what is written now is the check's own
     try {
         const auto xml = loadSchoolDocument(document, limits);
         aside = true;
-        ScratchFolder staging(scratchParent, "check");
-        ExportState state(xml, staging.path(), findings);
+        ScratchFolder staging(files, scratchParent, "check");
+        ExportState state(files, xml, staging.path(), findings);
         runSteps(state, nullptr);
-        if (workFolder != nullptr) findCodeMoves(*workFolder, staging.path(), findings);
+        if (workFolder != nullptr) findCodeMoves(files, *workFolder, staging.path(), findings);
     } catch (const Error& error) {
         if (error.kind() == ErrorKind::OutOfMemory) throw;  // not a problem of the document
         // A temporary folder that is full, read-only or gone is the machine's problem: it

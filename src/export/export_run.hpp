@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/findings.hpp"
+#include "os/file_system.hpp"
 #include "xml/xml_document.hpp"
 
 namespace thq::exporter {
@@ -45,6 +46,8 @@ struct ExportOptions {
     // With KeepCodes::Ask: called before anything is replaced, only when the export would move
     // codes of the same school's tables; true keeps them.
     std::function<bool(const MovedCodes& moved)> askKeepCodes;
+    // The files the run works on; none: the operating system's (systemFileSystem()).
+    platform::FileSystem* files = nullptr;
 };
 
 // Rebuilds the work tables from the document. The tables are built aside and replace the
@@ -64,6 +67,7 @@ ExportOutcome runExport(const std::filesystem::path& document,
 // export would move, and says that keeping codes keeps them.
 ExportOutcome checkDocument(const std::filesystem::path& document, Findings& findings,
                             const data::XmlLimits& limits = {},
-                            const std::filesystem::path* workFolder = nullptr);
+                            const std::filesystem::path* workFolder = nullptr,
+                            platform::FileSystem& files = platform::systemFileSystem());
 
 }  // namespace thq::exporter

@@ -134,8 +134,10 @@ void ExportState::notify(const SectionRow& row, const std::string& text) {
 
 data::DbfWriter startTable(const ExportState& state, data::WorkTable table, TableStart start) {
     const auto file = data::tableFile(state.tablesFolder, table);
-    if (start == TableStart::Create) return data::DbfWriter(file, data::layoutOf(table).fields);
-    data::DbfWriter writer = data::DbfWriter::appendTo(file);
+    if (start == TableStart::Create) {
+        return data::DbfWriter(state.files, file, data::layoutOf(table).fields);
+    }
+    data::DbfWriter writer = data::DbfWriter::appendTo(state.files, file);
     const auto expected = data::fieldsOf(table);
     const auto& held = writer.fields();
     bool same = held.size() == expected.size();
@@ -159,7 +161,8 @@ void reportCutValue(const ExportState& state, const SectionRow& row, data::WorkT
 }
 
 std::unique_ptr<data::DbfTable> openBuiltTable(const ExportState& state, data::WorkTable table) {
-    auto dbf = std::make_unique<data::DbfTable>(data::tableFile(state.tablesFolder, table));
+    auto dbf =
+        std::make_unique<data::DbfTable>(state.files, data::tableFile(state.tablesFolder, table));
     dbf->open(data::OpenMode::Exclusive);
     return dbf;
 }

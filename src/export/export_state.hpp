@@ -24,15 +24,26 @@ namespace thq::exporter {
 class ExportState {
 public:
     // A plain run: the first problem in the data ends it, and nothing is reported.
-    ExportState(const SchoolDocument& doc, std::filesystem::path folder)
-        : document(doc), tablesFolder(std::move(folder)), diagnostics_(noDiagnostics_) {}
+    ExportState(platform::FileSystem& fileSystem, const SchoolDocument& doc,
+                std::filesystem::path folder)
+        : files(fileSystem),
+          document(doc),
+          tablesFolder(std::move(folder)),
+          diagnostics_(noDiagnostics_) {}
     // A check: every problem is recorded in `findings` instead of the first one ending the
     // run, and warnings are gathered where data would change without a word.
-    ExportState(const SchoolDocument& doc, std::filesystem::path folder, Findings& findings)
-        : document(doc), tablesFolder(std::move(folder)), checking_(true), diagnostics_(findings) {}
+    ExportState(platform::FileSystem& fileSystem, const SchoolDocument& doc,
+                std::filesystem::path folder, Findings& findings)
+        : files(fileSystem),
+          document(doc),
+          tablesFolder(std::move(folder)),
+          checking_(true),
+          diagnostics_(findings) {}
     ExportState(const ExportState&) = delete;
     ExportState& operator=(const ExportState&) = delete;
 
+    // Where the tables are written.
+    platform::FileSystem& files;
     // Read by the steps only: once they are done, the run may let the document go.
     const SchoolDocument& document;
     // Where the steps build their tables: a staging folder, put in the place of the work

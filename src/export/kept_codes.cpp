@@ -100,12 +100,13 @@ CodeSet KeptCodes::withRenamedSubjects(const CodeSet& set) const {
     return renamed;
 }
 
-std::map<std::string, std::string> readSubjectRows(const std::filesystem::path& folder) {
+std::map<std::string, std::string> readSubjectRows(platform::FileSystem& files,
+                                                   const std::filesystem::path& folder) {
     const auto file = data::tableFile(folder, data::WorkTable::Asignomt2);
-    if (!platform::fileExists(file)) return {};
+    if (!files.fileExists(file)) return {};
     std::map<std::string, std::string> rows;
     try {
-        data::DbfTable table(file);
+        data::DbfTable table(files, file);
         table.open(data::OpenMode::ReadOnly);
         const data::WorkTableReader<data::WorkTable::Asignomt2> reader(table);
         reader.require({data::ASIGNOMT2::MATERIA, data::ASIGNOMT2::CODLARGO});

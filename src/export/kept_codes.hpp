@@ -71,7 +71,8 @@ private:
 
 // ASIGNOMT2's subject rows in `folder`: MATERIA -> CODLARGO, first record first. Nothing when
 // the table is missing or not ours.
-std::map<std::string, std::string> readSubjectRows(const std::filesystem::path& folder);
+std::map<std::string, std::string> readSubjectRows(platform::FileSystem& files,
+                                                   const std::filesystem::path& folder);
 
 // The codes of the tables with the codes reserved for keys that left (as if those keys were
 // still in them): what a plain export would take from keys that may return.

@@ -59,11 +59,12 @@ std::string asStored(const std::string& key, int width) {
 
 }  // namespace
 
-InputGuards::InputGuards(const fs::path& workFolder, bool goOn, Diagnostics& report)
+InputGuards::InputGuards(platform::FileSystem& files, const fs::path& workFolder, bool goOn,
+                         Diagnostics& report)
     : workFolder_(workFolder), goOn_(goOn), report_(report) {
     std::optional<exporter::CodeNote> note;
     try {
-        note = exporter::readCodeNote(workFolder);
+        note = exporter::readCodeNote(files, workFolder);
     } catch (const Error& error) {
         if (error.kind() != ErrorKind::Mismatch) throw;
         refuse(error, "documento");
@@ -74,7 +75,7 @@ InputGuards::InputGuards(const fs::path& workFolder, bool goOn, Diagnostics& rep
     // The solution the export saw in the folder, wherever the folder has been copied since;
     // or one written before the note (put back from a copy, say).
     const bool older = (!note->solucFingerprint.empty() &&
-                        exporter::solucFingerprint(workFolder) == note->solucFingerprint) ||
+                        exporter::solucFingerprint(files, workFolder) == note->solucFingerprint) ||
                        writtenBefore(soluc, exporter::codeNotePath(workFolder));
     if (older) staleAgainst_ = std::move(note);
 }

@@ -23,7 +23,8 @@ public:
     // Before the tables are opened: what the export's note says, and whether the folder's
     // SOLUC is older than that export (the very file that was in the folder then, or a file
     // written before the note). A damaged note is refused, or noted when going on.
-    InputGuards(const std::filesystem::path& workFolder, bool goOn, Diagnostics& report);
+    InputGuards(platform::FileSystem& files, const std::filesystem::path& workFolder, bool goOn,
+                Diagnostics& report);
 
     // With the tables open and their fields checked; `document` holds the document's
     // PROFESORES section at least.

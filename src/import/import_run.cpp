@@ -65,10 +65,10 @@ static_assert(opensTheImportedTables(),
 // the timetable program.
 class TableComponents {
 public:
-    explicit TableComponents(const std::filesystem::path& workFolder) {
+    TableComponents(platform::FileSystem& files, const std::filesystem::path& workFolder) {
         for (std::size_t i = 0; i < kOpeningOrder.size(); ++i) {
-            tables_[i] =
-                std::make_unique<data::DbfTable>(data::tableFile(workFolder, kOpeningOrder[i]));
+            tables_[i] = std::make_unique<data::DbfTable>(
+                files, data::tableFile(workFolder, kOpeningOrder[i]));
         }
     }
     ~TableComponents() { closeAll(); }
@@ -426,12 +426,13 @@ bool isAbandonedSaveName(const std::string& name, const std::string& resultName)
 
 // Removes what killed saves left in `folder`, leaving alone the files that are being written
 // right now. Housekeeping: a folder that cannot be read is left as it is.
-void removeAbandonedSaves(const std::filesystem::path& folder, const std::string& resultName) {
+void removeAbandonedSaves(platform::FileSystem& files, const std::filesystem::path& folder,
+                          const std::string& resultName) {
     try {
         const auto where = folder.empty() ? std::filesystem::path(".") : folder;
-        for (const auto& entry : platform::listFolder(where)) {
+        for (const auto& entry : files.listFolder(where)) {
             if (!entry.isFolder && isAbandonedSaveName(entry.name.string(), resultName)) {
-                platform::removeAbandonedFile(where / entry.name);
+                files.removeAbandonedFile(where / entry.name);
             }
         }
     } catch (const Error&) {
@@ -501,22 +502,26 @@ ImportResult runImport(const std::filesystem::path& document,
 
 ImportResult runImport(const std::filesystem::path& document,
                        const std::filesystem::path& workFolder, const ImportOptions& options) {
+    platform::FileSystem& files =
+        options.files != nullptr ? *options.files : platform::systemFileSystem();
     ImportResult result;
-    if (!platform::fileExists(document)) return result;
+    if (!files.fileExists(document)) return result;
     if (options.reportFile) {
         if (auto overwritten = reportOverwrites(*options.reportFile, document, workFolder)) {
             throw Error(ErrorKind::InputOutput,
                         "El informe no puede escribirse en " + *overwritten);
         }
     }
-    data::requireWorkFolder(workFolder);
-    for (const auto& notice : exporter::repairWorkFolder(workFolder)) {
+    data::requireWorkFolder(files, workFolder);
+    for (const auto& notice : exporter::repairWorkFolder(files, workFolder)) {
         if (options.notice) options.notice(notice);
     }
     result.resultPath = resultPathFor(document);
     const std::string resultName = platform::displayPath(result.resultPath.filename());
-    removeAbandonedSaves(result.resultPath.parent_path(), resultName);
-    if (options.reportFile) removeAbandonedSaves(options.reportFile->parent_path(), resultName);
+    removeAbandonedSaves(files, result.resultPath.parent_path(), resultName);
+    if (options.reportFile) {
+        removeAbandonedSaves(files, options.reportFile->parent_path(), resultName);
+    }
 
     // The findings are kept when the caller asks for them or a report file is written.
     Findings ownFindings;
@@ -526,8 +531,8 @@ ImportResult runImport(const std::filesystem::path& document,
     Diagnostics& report =
         findings != nullptr ? static_cast<Diagnostics&>(*findings) : noDiagnostics;
 
-    const InputGuards guards(workFolder, options.importAnyway, report);
-    TableComponents tables(workFolder);
+    const InputGuards guards(files, workFolder, options.importAnyway, report);
+    TableComponents tables(files, workFolder);
     tables.openAll();
     reportTableFiles(tables, options.notice, report);
     if (report.recording()) reportLossyTexts(tables, report);
@@ -545,7 +550,7 @@ ImportResult runImport(const std::filesystem::path& document,
     guards.checkTeachers(teachers.finish(), components);
     guards.checkSolution(components);
     requireOldOutputs(xml, document);
-    platform::StagedFile resultFile(result.resultPath);
+    platform::StagedFile resultFile(files, result.resultPath);
     ResultCheck check(xml, resultFile, platform::displayPath(result.resultPath));
     ResultOutput output(resultFile, options.writeFault, check);
     const std::uint64_t written = namingMemoryUse("componer el documento de resultado", [&] {
@@ -559,7 +564,7 @@ ImportResult runImport(const std::filesystem::path& document,
     // Both files ready before either replaces anything; the report first, so that the
     // earlier result stays unless the report is in place.
     std::optional<platform::StagedFile> reportFile;
-    if (options.reportFile) reportFile.emplace(*options.reportFile, reportText(*findings));
+    if (options.reportFile) reportFile.emplace(files, *options.reportFile, reportText(*findings));
     if (reportFile) reportFile->commit();
     resultFile.commit();
     result.outcome = ImportOutcome::Completed;

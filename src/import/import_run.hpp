@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/findings.hpp"
+#include "os/file_system.hpp"
 #include "xml/xml_document.hpp"
 
 namespace thq::importer {
@@ -49,6 +50,8 @@ struct ImportOptions {
     // change it, as a fault of the writer would. The run must then refuse its result.
     using WriteFault = std::function<void(std::uint64_t offset, std::string& piece)>;
     WriteFault writeFault;
+    // The files the run works on; none: the operating system's (systemFileSystem()).
+    platform::FileSystem* files = nullptr;
 };
 
 // Writes the result document. The nine work tables are held while the run reads them (read

@@ -25,14 +25,14 @@ std::string keyOf(const data::WorkTableReader<Table>& reader, data::TableField<T
 }
 
 template <data::WorkTable Table>
-void readCodes(const std::filesystem::path& folder, std::map<std::string, KeyedCode>& into,
-               data::TableField<Table> keyField, data::TableField<Table> codeField,
-               data::TableField<Table> nameField) {
+void readCodes(platform::FileSystem& files, const std::filesystem::path& folder,
+               std::map<std::string, KeyedCode>& into, data::TableField<Table> keyField,
+               data::TableField<Table> codeField, data::TableField<Table> nameField) {
     const auto file = data::tableFile(folder, Table);
-    if (!platform::fileExists(file)) return;
+    if (!files.fileExists(file)) return;
     std::map<std::string, KeyedCode> read;
     try {
-        data::DbfTable table(file);
+        data::DbfTable table(files, file);
         table.open(data::OpenMode::ReadOnly);
         const data::WorkTableReader<Table> reader(table);
         reader.require({keyField, codeField, nameField});
@@ -104,18 +104,20 @@ std::size_t CodeSet::keyCount() const {
     return count;
 }
 
-CodeSet readCodeSet(const std::filesystem::path& folder) {
+CodeSet readCodeSet(platform::FileSystem& files, const std::filesystem::path& folder) {
     CodeSet set;
-    readCodes<data::WorkTable::Proft>(folder, set.of(CodeKind::Teacher), data::PROFT::X_EMPLEADO,
-                                      data::PROFT::ABREV, data::PROFT::NOMBRE);
-    readCodes<data::WorkTable::Aulat>(folder, set.of(CodeKind::Room), data::AULAT::DEPCENTRO,
+    readCodes<data::WorkTable::Proft>(files, folder, set.of(CodeKind::Teacher),
+                                      data::PROFT::X_EMPLEADO, data::PROFT::ABREV,
+                                      data::PROFT::NOMBRE);
+    readCodes<data::WorkTable::Aulat>(files, folder, set.of(CodeKind::Room), data::AULAT::DEPCENTRO,
                                       data::AULAT::ABREV, data::AULAT::NOMBRE);
-    readCodes<data::WorkTable::Grupost>(folder, set.of(CodeKind::Group), data::GRUPOST::CLAVE,
-                                        data::GRUPOST::ABREV, data::GRUPOST::DESCRIP);
-    readCodes<data::WorkTable::Asignomt>(folder, set.of(CodeKind::Subject),
+    readCodes<data::WorkTable::Grupost>(files, folder, set.of(CodeKind::Group),
+                                        data::GRUPOST::CLAVE, data::GRUPOST::ABREV,
+                                        data::GRUPOST::DESCRIP);
+    readCodes<data::WorkTable::Asignomt>(files, folder, set.of(CodeKind::Subject),
                                          data::ASIGNOMT::CODLARGO, data::ASIGNOMT::COD,
                                          data::ASIGNOMT::NOMBRE);
-    readCodes<data::WorkTable::Diashorast>(folder, set.of(CodeKind::Slot),
+    readCodes<data::WorkTable::Diashorast>(files, folder, set.of(CodeKind::Slot),
                                            data::DIASHORAST::CODDIHO, data::DIASHORAST::DIHO,
                                            data::DIASHORAST::TEXTOHOR);
     return set;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "os/file_system.hpp"
+
 namespace thq::exporter {
 
 // What a short code stands for: a teacher (PROFT, by X_EMPLEADO), a room (AULAT, by
@@ -59,7 +61,7 @@ using CodesByKind = std::array<std::set<std::string>, kCodeKindCount>;
 // Reads the codes of the tables in `folder`. A table that is missing, or that cannot be read
 // as ours (damaged, another program's, without the fields), gives no codes: there is then
 // nothing to compare with. Memory running out is thrown.
-CodeSet readCodeSet(const std::filesystem::path& folder);
+CodeSet readCodeSet(platform::FileSystem& files, const std::filesystem::path& folder);
 
 // One key whose code means something else now.
 struct CodeChange {

@@ -189,19 +189,20 @@ std::filesystem::path codeNotePath(const std::filesystem::path& folder) {
     return folder / std::string(kCodeNoteName);
 }
 
-void writeCodeNote(const std::filesystem::path& folder, const CodeNote& note) {
+void writeCodeNote(platform::FileSystem& files, const std::filesystem::path& folder,
+                   const CodeNote& note) {
     const std::string text = noteText(note);
-    auto file = platform::File::create(codeNotePath(folder), platform::ShareMode::Shared);
+    auto file = files.create(codeNotePath(folder), platform::ShareMode::Shared);
     file.writeAt(0, text.data(), text.size());
     file.flushToDisk();
     file.close();
 }
 
-std::optional<CodeNote> readCodeNote(const std::filesystem::path& folder) {
+std::optional<CodeNote> readCodeNote(platform::FileSystem& files,
+                                     const std::filesystem::path& folder) {
     const auto path = codeNotePath(folder);
-    if (!platform::fileExists(path)) return std::nullopt;
-    auto file =
-        platform::File::open(path, platform::OpenIntent::ReadOnly, platform::ShareMode::Shared);
+    if (!files.fileExists(path)) return std::nullopt;
+    auto file = files.open(path, platform::OpenIntent::ReadOnly, platform::ShareMode::Shared);
     const std::uint64_t size = file.size();
     std::string text;
     if (size <= kLargestNote) {
@@ -221,11 +222,10 @@ std::optional<CodeNote> readCodeNote(const std::filesystem::path& folder) {
     return note;
 }
 
-std::string solucFingerprint(const std::filesystem::path& folder) {
+std::string solucFingerprint(platform::FileSystem& files, const std::filesystem::path& folder) {
     const auto path = data::tableFile(folder, data::WorkTable::Soluc);
-    if (!platform::fileExists(path)) return {};
-    auto file =
-        platform::File::open(path, platform::OpenIntent::ReadOnly, platform::ShareMode::Shared);
+    if (!files.fileExists(path)) return {};
+    auto file = files.open(path, platform::OpenIntent::ReadOnly, platform::ShareMode::Shared);
     Fnv1a hash;
     std::vector<char> buffer(std::size_t{1} << 20);
     std::uint64_t offset = 0;

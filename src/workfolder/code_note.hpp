@@ -47,15 +47,17 @@ struct CodeNote {
 std::filesystem::path codeNotePath(const std::filesystem::path& folder);
 
 // Writes the note into `folder` (a staging folder) and flushes it to disk.
-void writeCodeNote(const std::filesystem::path& folder, const CodeNote& note);
+void writeCodeNote(platform::FileSystem& files, const std::filesystem::path& folder,
+                   const CodeNote& note);
 
 // The note in `folder`, or nothing when there is none. Throws, naming the file, when it is not
 // one that writeCodeNote wrote.
-std::optional<CodeNote> readCodeNote(const std::filesystem::path& folder);
+std::optional<CodeNote> readCodeNote(platform::FileSystem& files,
+                                     const std::filesystem::path& folder);
 
 // A fingerprint of the SOLUC table in `folder` (its size and a hash of its bytes); empty when
 // there is no SOLUC.
-std::string solucFingerprint(const std::filesystem::path& folder);
+std::string solucFingerprint(platform::FileSystem& files, const std::filesystem::path& folder);
 
 // The current time as the note records it: "2026-12-13 10:40:00 UTC".
 std::string noteTimeNow();

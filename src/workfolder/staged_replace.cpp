@@ -14,8 +14,10 @@
 namespace thq::exporter {
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder(const fs::path& workFolder, std::string_view purpose) {
-    if (!platform::isDirectory(workFolder)) {
+ScratchFolder::ScratchFolder(platform::FileSystem& files, const fs::path& workFolder,
+                             std::string_view purpose)
+    : files_(files) {
+    if (!files.isDirectory(workFolder)) {
         throw Error(ErrorKind::InputOutput, fileMessage(platform::displayPath(workFolder),
                                                         "la carpeta de trabajo no existe"));
     }
@@ -23,7 +25,7 @@ ScratchFolder::ScratchFolder(const fs::path& workFolder, std::string_view purpos
     for (int attempt = 0; attempt < 50; ++attempt) {
         fs::path candidate = workFolder / (std::string(data::kReservedPrefix) +
                                            std::string(purpose) + "-" + std::to_string(random()));
-        if (platform::createFolder(candidate)) {
+        if (files.createFolder(candidate)) {
             path_ = std::move(candidate);
             return;
         }
@@ -35,7 +37,7 @@ ScratchFolder::ScratchFolder(const fs::path& workFolder, std::string_view purpos
 ScratchFolder::~ScratchFolder() {
     if (kept_) return;
     try {
-        platform::removeFolderTree(path_);
+        files_.removeFolderTree(path_);
     } catch (const Error&) {
         // Only scratch files are lost from sight: a leftover hidden folder, nothing more.
     }
@@ -46,10 +48,10 @@ namespace {
 // Holds a table so no one else can open it until the replacement is done (a reader that
 // had opened some tables before the swap and the rest after it would read a mix); fails,
 // naming the table, while another program holds it.
-platform::File holdTable(const fs::path& table) {
+platform::File holdTable(platform::FileSystem& files, const fs::path& table) {
     // For writing: an exclusive lock needs a file open for writing on some systems.
-    return platform::File::open(table, platform::OpenIntent::ReadWrite,
-                                platform::ShareMode::ExclusiveMovable);
+    return files.open(table, platform::OpenIntent::ReadWrite,
+                      platform::ShareMode::ExclusiveMovable);
 }
 
 struct Move {
@@ -61,10 +63,10 @@ struct Move {
 // stops there: the files then stand as after some first moves of the plan, which is what the
 // repair of the next run reads them as (moving on past a failed step could put an old table
 // over a new one that failed to move back, and the new one would pass for old).
-bool undo(const std::vector<Move>& moves) {
+bool undo(platform::FileSystem& files, const std::vector<Move>& moves) {
     for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
         try {
-            platform::renameReplacing(it->to, it->from);
+            files.renameReplacing(it->to, it->from);
         } catch (const Error&) {
             return false;
         }
@@ -74,18 +76,18 @@ bool undo(const std::vector<Move>& moves) {
 
 }  // namespace
 
-void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
-                       std::span<const data::WorkTable> tables) {
+void replaceWorkTables(platform::FileSystem& files, ScratchFolder& staging,
+                       const fs::path& workFolder, std::span<const data::WorkTable> tables) {
     const fs::path& stagingFolder = staging.path();
     // The note on moved codes goes with the tables: the old one aside, the new one (when the
     // export left one) in, before the tables, so that the tables never stand without it.
-    const bool noteStaged = platform::fileExists(codeNotePath(stagingFolder));
+    const bool noteStaged = files.fileExists(codeNotePath(stagingFolder));
     std::vector<platform::File> held;
     for (auto table : tables) {
         const fs::path current = data::tableFile(workFolder, table);
-        if (platform::fileExists(current)) held.push_back(holdTable(current));
+        if (files.fileExists(current)) held.push_back(holdTable(files, current));
     }
-    ScratchFolder backup(workFolder, "backup");
+    ScratchFolder backup(files, workFolder, "backup");
     // From here on the backup is removed only by this function, and only when it holds
     // nothing that is needed: emptied by an undo, or after the new tables are in place.
     backup.keep();
@@ -95,22 +97,23 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
     // tells the repair that the old tables were lost with it.
     bool planGone = false;
     auto dropPlan = [&] {
-        planGone = dropJournal(workFolder);
+        planGone = dropJournal(files, workFolder);
         if (!planGone) staging.keep();
     };
     try {
         // The staged tables' names on disk, then the plan: a power cut from here on leaves
         // both.
-        platform::flushFolder(stagingFolder);
-        writeJournal(workFolder, SwapPlan{stagingFolder.filename().string(),
-                                          backup.path().filename().string(),
-                                          {tables.begin(), tables.end()},
-                                          noteStaged});
+        files.flushFolder(stagingFolder);
+        writeJournal(files, workFolder,
+                     SwapPlan{stagingFolder.filename().string(),
+                              backup.path().filename().string(),
+                              {tables.begin(), tables.end()},
+                              noteStaged});
     } catch (...) {
         // The plan may have taken its name before its folder flush failed.
         dropPlan();
         held.clear();
-        if (planGone) platform::removeEmptyFolder(backup.path());
+        if (planGone) files.removeEmptyFolder(backup.path());
         throw;
     }
     std::vector<Move> done;
@@ -120,32 +123,32 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
         for (auto table : tables) {
             for (const fs::path& old :
                  {data::tableFile(workFolder, table), data::indexFile(workFolder, table)}) {
-                if (!platform::fileExists(old)) continue;
+                if (!files.fileExists(old)) continue;
                 Move move{old, backup.path() / old.filename()};
-                platform::renameReplacing(move.from, move.to);
+                files.renameReplacing(move.from, move.to);
                 done.push_back(std::move(move));
             }
         }
-        if (platform::fileExists(codeNotePath(workFolder))) {
+        if (files.fileExists(codeNotePath(workFolder))) {
             Move move{codeNotePath(workFolder), codeNotePath(backup.path())};
-            platform::renameReplacing(move.from, move.to);
+            files.renameReplacing(move.from, move.to);
             done.push_back(std::move(move));
         }
         if (noteStaged) {
             Move move{codeNotePath(stagingFolder), codeNotePath(workFolder)};
-            platform::renameReplacing(move.from, move.to);
+            files.renameReplacing(move.from, move.to);
             done.push_back(std::move(move));
         }
         for (auto table : tables) {
             Move move{data::tableFile(stagingFolder, table), data::tableFile(workFolder, table)};
-            platform::renameReplacing(move.from, move.to);
+            files.renameReplacing(move.from, move.to);
             done.push_back(std::move(move));
         }
-        platform::flushFolder(workFolder);
+        files.flushFolder(workFolder);
     } catch (...) {
         // Whatever stopped the moves (a file error, or even memory running out), they are
         // undone.
-        if (!undo(done)) {
+        if (!undo(files, done)) {
             // Never delete the only copy of the old tables: the backup stays, named, and the
             // plan with the staged tables, from which the next run finishes the undoing.
             staging.keep();
@@ -165,14 +168,14 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
         try {
             // The old names back on disk before the plan goes; while that is not sure, the
             // plan stays and the next run looks again.
-            platform::flushFolder(workFolder);
+            files.flushFolder(workFolder);
             dropPlan();
         } catch (const Error&) {
             staging.keep();
         }
         held.clear();
         // Empty now; a folder that is not empty is kept rather than emptied.
-        if (planGone) platform::removeEmptyFolder(backup.path());
+        if (planGone) files.removeEmptyFolder(backup.path());
         throw;
     }
     // The new tables are in place and on disk: the export has succeeded. The old tables in
@@ -181,11 +184,11 @@ void replaceWorkTables(ScratchFolder& staging, const fs::path& workFolder,
     // finishes the clearing away.
     held.clear();  // (files still open could not leave their folder on every system)
     try {
-        platform::removeFolderTree(backup.path());
+        files.removeFolderTree(backup.path());
     } catch (const Error&) {
         return;
     }
-    dropJournal(workFolder);
+    dropJournal(files, workFolder);
 }
 
 }  // namespace thq::exporter

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 
+#include "os/file_system.hpp"
 #include "workfolder/table_layouts.hpp"
 
 namespace thq::exporter {
@@ -16,7 +17,8 @@ namespace thq::exporter {
 // object goes away.
 class ScratchFolder {
 public:
-    ScratchFolder(const std::filesystem::path& workFolder, std::string_view purpose);
+    ScratchFolder(platform::FileSystem& files, const std::filesystem::path& workFolder,
+                  std::string_view purpose);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -25,6 +27,7 @@ public:
     void keep() { kept_ = true; }
 
 private:
+    platform::FileSystem& files_;
     std::filesystem::path path_;
     bool kept_ = false;
 };
@@ -42,7 +45,8 @@ private:
 // error names the backup, and the next run in the folder finishes the undoing. After that
 // point the replacement has succeeded: clearing away the old tables is housekeeping, and when
 // it fails the plan stays for the next run to finish it, without an error now.
-void replaceWorkTables(ScratchFolder& staging, const std::filesystem::path& workFolder,
+void replaceWorkTables(platform::FileSystem& files, ScratchFolder& staging,
+                       const std::filesystem::path& workFolder,
                        std::span<const data::WorkTable> tables);
 
 }  // namespace thq::exporter

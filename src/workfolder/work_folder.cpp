@@ -14,10 +14,10 @@ std::filesystem::path resolveWorkFolder(const std::optional<std::filesystem::pat
     return platform::defaultWorkFolder();
 }
 
-void requireWorkFolder(const std::filesystem::path& folder) {
-    if (platform::isDirectory(folder)) return;
+void requireWorkFolder(platform::FileSystem& files, const std::filesystem::path& folder) {
+    if (files.isDirectory(folder)) return;
     const std::string shown = platform::displayPath(folder);
-    if (platform::pathExists(folder)) {
+    if (files.pathExists(folder)) {
         throw Error(ErrorKind::InputOutput,
                     fileMessage(shown,
                                 "es un archivo, no una carpeta: la carpeta de trabajo "

@@ -3,16 +3,17 @@
 // with an error instead of racing it to replace the tables.
 #include <filesystem>
 
-#include "os/platform_file.hpp"
+#include "os/file_system.hpp"
 
 namespace thq::exporter {
 
 class WorkFolderLock {
 public:
-    explicit WorkFolderLock(const std::filesystem::path& workFolder);
+    WorkFolderLock(platform::FileSystem& files, const std::filesystem::path& workFolder);
 
 private:
-    static platform::FolderLock claim(const std::filesystem::path& workFolder);
+    static platform::FolderLock claim(platform::FileSystem& files,
+                                      const std::filesystem::path& workFolder);
     platform::FolderLock lock_;
 };
 

@@ -95,10 +95,9 @@ std::string journalText(const SwapPlan& plan) {
     return text + std::string(kLastLine) + "\n";
 }
 
-SwapPlan readJournal(const fs::path& workFolder) {
+SwapPlan readJournal(platform::FileSystem& files, const fs::path& workFolder) {
     const fs::path path = journalPath(workFolder);
-    auto file =
-        platform::File::open(path, platform::OpenIntent::ReadOnly, platform::ShareMode::Shared);
+    auto file = files.open(path, platform::OpenIntent::ReadOnly, platform::ShareMode::Shared);
     const std::uint64_t size = file.size();
     std::string text;
     if (size <= kLargestJournal) {
@@ -119,23 +118,24 @@ SwapPlan readJournal(const fs::path& workFolder) {
     return *plan;
 }
 
-bool journalExists(const fs::path& workFolder) {
-    return platform::fileExists(journalPath(workFolder));
+bool journalExists(platform::FileSystem& files, const fs::path& workFolder) {
+    return files.fileExists(journalPath(workFolder));
 }
 
 // The repair of one work folder, with what it has to tell.
 class Repair {
 public:
-    explicit Repair(fs::path workFolder) : work_(std::move(workFolder)) {}
+    Repair(platform::FileSystem& fileSystem, fs::path workFolder)
+        : files(fileSystem), work_(std::move(workFolder)) {}
 
     std::vector<std::string> run() {
         // The folders a plan names are dealt with as it says (and stay when it stays).
         std::optional<SwapPlan> plan;
-        if (journalExists(work_)) {
-            plan = readJournal(work_);
+        if (journalExists(files, work_)) {
+            plan = readJournal(files, work_);
             resolve(*plan);
         }
-        for (const auto& entry : platform::listFolder(work_)) {
+        for (const auto& entry : files.listFolder(work_)) {
             const std::string name = entry.name.string();
             if (!name.starts_with(kOurPrefix) || name == kJournalName || name == kCodeNoteName) {
                 continue;
@@ -144,7 +144,7 @@ public:
             const fs::path path = work_ / entry.name;
             if (!entry.isFolder && platform::isTemporaryFileName(name)) {
                 // Held while a save is under way; removed only once its writer is gone.
-                platform::removeAbandonedFile(path);
+                files.removeAbandonedFile(path);
             } else if (entry.isFolder && isScratchFolderName(name, "export")) {
                 try {
                     removeStaging(path, {data::exportTables().begin(), data::exportTables().end()});
@@ -154,7 +154,7 @@ public:
             } else if (entry.isFolder && isScratchFolderName(name, "backup")) {
                 // Without a plan a backup is removed only when empty: what is in it might be
                 // the only copy of an old table, and nothing says where it belongs.
-                if (!platform::removeEmptyFolder(path)) {
+                if (!files.removeEmptyFolder(path)) {
                     report(path,
                            "guarda archivos de una exportación anterior que ningún plan explica; "
                            "se deja como está");
@@ -178,11 +178,11 @@ private:
         const fs::path backup = work_ / plan.backupName;
         bool anyStaged = false;
         for (const auto table : plan.tables) {
-            anyStaged = anyStaged || platform::fileExists(data::tableFile(staging, table));
+            anyStaged = anyStaged || files.fileExists(data::tableFile(staging, table));
         }
         // The old tables come back from the backup: without it, moving the new ones out would
         // leave the folder with fewer tables than before, or none.
-        if (anyStaged && !platform::isDirectory(backup)) {
+        if (anyStaged && !files.isDirectory(backup)) {
             throw Error(ErrorKind::InputOutput,
                         fileMessage(shown(backup),
                                     "falta la carpeta con las tablas anteriores de una "
@@ -208,7 +208,7 @@ private:
     // Every new table had been moved in: only the old copies and the plan remain to go.
     bool complete(const SwapPlan& plan, const fs::path& staging, const fs::path& backup) {
         for (const auto table : plan.tables) {
-            if (!platform::fileExists(data::tableFile(work_, table))) {
+            if (!files.fileExists(data::tableFile(work_, table))) {
                 throw Error(ErrorKind::InputOutput,
                             fileMessage(shown(data::tableFile(work_, table)),
                                         "falta la tabla nueva de una exportación interrumpida"));
@@ -221,18 +221,18 @@ private:
         // The tables are right; what follows is housekeeping, tried again by the next run
         // while the plan stays.
         try {
-            platform::flushFolder(work_);  // the new tables' names on disk before the old go
-            if (platform::isDirectory(backup)) {
-                for (const auto& entry : platform::listFolder(backup)) {
+            files.flushFolder(work_);  // the new tables' names on disk before the old go
+            if (files.isDirectory(backup)) {
+                for (const auto& entry : files.listFolder(backup)) {
                     const fs::path path = backup / entry.name;
                     if (entry.isFolder || !isPlannedFile(plan, entry.name.string(), true)) {
                         report(path, "no es de esta aplicación; se deja como está");
-                    } else if (!platform::removeFileQuietly(path)) {
+                    } else if (!files.removeFileQuietly(path)) {
                         throw Error(ErrorKind::InputOutput,
                                     fileMessage(shown(path), "no se puede borrar"));
                     }
                 }
-                platform::removeEmptyFolder(backup);
+                files.removeEmptyFolder(backup);
             }
             removeStaging(staging, plan.tables);
         } catch (const Error& error) {
@@ -240,7 +240,7 @@ private:
                               error.what() + "); se volverá a intentar");
             return false;
         }
-        return dropJournal(work_);
+        return dropJournal(files, work_);
     }
 
     // Some new tables were still waiting: every move is taken back, newest first.
@@ -249,48 +249,48 @@ private:
             const fs::path waiting = data::tableFile(staging, *table);
             const fs::path placed = data::tableFile(work_, *table);
             // A table missing from the staging folder was moved in: what has its name is new.
-            if (!platform::fileExists(waiting) && platform::fileExists(placed)) {
-                platform::renameReplacing(placed, waiting);
+            if (!files.fileExists(waiting) && files.fileExists(placed)) {
+                files.renameReplacing(placed, waiting);
             }
         }
         // The note went in before the tables.
-        if (plan.withNote && !platform::fileExists(codeNotePath(staging)) &&
-            platform::fileExists(codeNotePath(work_))) {
-            platform::renameReplacing(codeNotePath(work_), codeNotePath(staging));
+        if (plan.withNote && !files.fileExists(codeNotePath(staging)) &&
+            files.fileExists(codeNotePath(work_))) {
+            files.renameReplacing(codeNotePath(work_), codeNotePath(staging));
         }
         bool backupEmptied = true;
-        if (platform::isDirectory(backup)) {
-            for (const auto& entry : platform::listFolder(backup)) {
+        if (files.isDirectory(backup)) {
+            for (const auto& entry : files.listFolder(backup)) {
                 const fs::path path = backup / entry.name;
                 const fs::path home = work_ / entry.name;
                 if (entry.isFolder || !isPlannedFile(plan, entry.name.string(), true)) {
                     report(path, "no es de esta aplicación; se deja como está");
                     backupEmptied = false;
-                } else if (platform::fileExists(home)) {
+                } else if (files.fileExists(home)) {
                     // Never happens by our moves; the copy in the work folder is kept.
                     report(path,
                            "hay otro archivo con su nombre en la carpeta de trabajo; se "
                            "dejan los dos como están");
                     backupEmptied = false;
                 } else {
-                    platform::renameReplacing(path, home);
+                    files.renameReplacing(path, home);
                 }
             }
         }
-        platform::flushFolder(work_);  // the old names back on disk before the plan goes
+        files.flushFolder(work_);  // the old names back on disk before the plan goes
         notices_.push_back(fileMessage(
             shown(work_),
             "se ha deshecho una exportación que se interrumpió mientras sustituía las tablas: "
             "la carpeta vuelve a tener las tablas anteriores"));
         // While the plan is there the staging folder must stay: the plan says its tables are
         // the new ones.
-        if (!dropJournal(work_)) return false;
+        if (!dropJournal(files, work_)) return false;
         try {
             removeStaging(staging, plan.tables);
         } catch (const Error& error) {
             report(staging, std::string("no se puede borrar (") + error.what() + ")");
         }
-        if (backupEmptied) platform::removeEmptyFolder(backup);
+        if (backupEmptied) files.removeEmptyFolder(backup);
         return true;
     }
 
@@ -308,17 +308,18 @@ private:
     // A staging folder holds new tables that never took their place (or nothing): removed
     // when it holds nothing else.
     void removeStaging(const fs::path& staging, const std::vector<data::WorkTable>& tables) {
-        if (!platform::isDirectory(staging)) return;
+        if (!files.isDirectory(staging)) return;
         const SwapPlan tablesOnly{"", "", tables};
-        for (const auto& entry : platform::listFolder(staging)) {
+        for (const auto& entry : files.listFolder(staging)) {
             if (entry.isFolder || !isPlannedFile(tablesOnly, entry.name.string(), false)) {
                 report(staging / entry.name, "no es de esta aplicación; se deja como está");
                 return;
             }
         }
-        platform::removeFolderTree(staging);
+        files.removeFolderTree(staging);
     }
 
+    platform::FileSystem& files;
     fs::path work_;
     std::vector<std::string> notices_;
 };
@@ -334,51 +335,56 @@ bool isScratchFolderName(std::string_view name, std::string_view purpose) {
     return true;
 }
 
-void writeJournal(const fs::path& workFolder, const SwapPlan& plan) {
-    platform::writeFileAtomically(journalPath(workFolder), journalText(plan));
+void writeJournal(platform::FileSystem& files, const fs::path& workFolder, const SwapPlan& plan) {
+    platform::writeFileAtomically(files, journalPath(workFolder), journalText(plan));
 }
 
-bool dropJournal(const fs::path& workFolder) noexcept {
+bool dropJournal(platform::FileSystem& files, const fs::path& workFolder) noexcept {
     try {
         const fs::path path = journalPath(workFolder);
-        if (platform::fileExists(path) && !platform::removeFileQuietly(path)) return false;
-        platform::flushFolder(workFolder);
+        if (files.fileExists(path) && !files.removeFileQuietly(path)) return false;
+        files.flushFolder(workFolder);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-std::vector<std::string> repairLockedWorkFolder(const fs::path& workFolder) {
-    return Repair(workFolder).run();
+std::vector<std::string> repairLockedWorkFolder(platform::FileSystem& files,
+                                                const fs::path& workFolder) {
+    return Repair(files, workFolder).run();
 }
 
 std::vector<std::string> repairWorkFolder(const fs::path& workFolder) {
-    if (!platform::isDirectory(workFolder)) return {};
+    return repairWorkFolder(platform::systemFileSystem(), workFolder);
+}
+
+std::vector<std::string> repairWorkFolder(platform::FileSystem& files, const fs::path& workFolder) {
+    if (!files.isDirectory(workFolder)) return {};
     bool anyOfOurs = false;
-    for (const auto& entry : platform::listFolder(workFolder)) {
+    for (const auto& entry : files.listFolder(workFolder)) {
         anyOfOurs = anyOfOurs || entry.name.string().starts_with(kOurPrefix);
     }
     if (!anyOfOurs) return {};
-    std::optional<platform::FolderLock> lock;
+    platform::FolderLock lock;
     try {
-        lock.emplace(workFolder);
+        lock = files.lockFolder(workFolder);
     } catch (const Error& error) {
         if (error.kind() != ErrorKind::InUse) {
             // A folder this run cannot claim (read-only, say) is left to a run that can,
             // unless its tables are half replaced.
-            if (journalExists(workFolder)) throw;
+            if (journalExists(files, workFolder)) throw;
             return {};
         }
         // An export is running: the leftovers are its own. Only its plan matters here.
-        if (!journalExists(workFolder)) return {};
+        if (!journalExists(files, workFolder)) return {};
         throw Error(ErrorKind::InUse,
                     fileMessage(shown(workFolder),
                                 "una exportación está sustituyendo ahora las tablas de esta "
                                 "carpeta de trabajo"),
                     "Vuelva a intentarlo cuando termine.");
     }
-    return Repair(workFolder).run();
+    return Repair(files, workFolder).run();
 }
 
 }  // namespace thq::exporter

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/file_system.hpp"
 #include "os/reserved_names.hpp"
 #include "workfolder/table_layouts.hpp"
 
@@ -39,22 +40,27 @@ struct SwapPlan {
 
 // Writes the plan into the work folder and flushes it and the folder's entries to disk: when
 // this returns, a power cut leaves the plan. Throws naming the journal.
-void writeJournal(const std::filesystem::path& workFolder, const SwapPlan& plan);
+void writeJournal(platform::FileSystem& files, const std::filesystem::path& workFolder,
+                  const SwapPlan& plan);
 // Removes the plan and flushes the folder; false when either fails (the plan may then still
 // be there, and whatever it names must stay for the next run).
-bool dropJournal(const std::filesystem::path& workFolder) noexcept;
+bool dropJournal(platform::FileSystem& files, const std::filesystem::path& workFolder) noexcept;
 
 // For a run that holds the work folder's export lock: completes or undoes an interrupted
 // replacement and removes our leftovers. Returns a text for each thing the user should know
 // (a replacement finished or undone, a leftover that stays). Throws, leaving every file where
 // it is, when the folder cannot be put in order (the plan damaged, a move refused).
-std::vector<std::string> repairLockedWorkFolder(const std::filesystem::path& workFolder);
+std::vector<std::string> repairLockedWorkFolder(platform::FileSystem& files,
+                                                const std::filesystem::path& workFolder);
 
 // For the runs that only read the work folder (import, dump, check): the same, claiming the
 // lock for the moment of the repair when there is anything to repair. While an export holds
 // the lock its leftovers are its own and stay; when it is replacing the tables right now the
 // run stops with an error instead of reading a half-replaced set. A folder that does not
 // exist has nothing to repair.
+std::vector<std::string> repairWorkFolder(platform::FileSystem& files,
+                                          const std::filesystem::path& workFolder);
+// The same on the operating system's files.
 std::vector<std::string> repairWorkFolder(const std::filesystem::path& workFolder);
 
 // True for the name of a scratch folder of this purpose (".transhoralis-export-123").

@@ -67,7 +67,7 @@ TEST_F(ConcurrentExports, AnExportUnderWayTurnsTheSecondAway) {
     const Snapshot before = snapshotFolder(work);
     {
         // The claim an export under way holds.
-        platform::FolderLock underWay(work);
+        platform::FolderLock underWay = disk().lockFolder(work);
         const auto second = exportInto(work, documents_[0]);
         EXPECT_EQ(second.exitCode, 1);
         EXPECT_NE(second.err.find(work.string() + ": " + kBusy), std::string::npos) << second.err;

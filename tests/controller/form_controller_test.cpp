@@ -21,6 +21,7 @@
 namespace thq::app {
 namespace {
 
+using thq::test::disk;
 using thq::test::TempDir;
 
 constexpr std::uintptr_t kWindowHandle = 0x4D46;
@@ -215,7 +216,7 @@ TEST(FormController, HostedRunsThatCompleteLeaveStatusOne) {
         const auto document = thq::test::copySampleDocument(window.dir.path());
         if (!c.exportRun) {
             exporter::runExport(document, window.work());
-            demo::writeDemoSolution(window.work());
+            demo::writeDemoSolution(disk(), window.work());
         }
         window.watchSteps();
         window.view.answers.push_back(document);
@@ -296,7 +297,7 @@ TEST(FormController, WhatARunSaysIsShownWithItsFinalMessage) {
         Window window;
         const auto document = thq::test::copySampleDocument(window.dir.path());
         exporter::runExport(document, window.work());
-        demo::writeDemoSolution(window.work());
+        demo::writeDemoSolution(disk(), window.work());
         const auto soluc = window.work() / "SOLUC.DBF";
         std::string bytes = thq::test::readFile(soluc);
         --bytes[4];  // one record fewer than the file holds (the demo has fewer than 256)
@@ -606,7 +607,7 @@ TEST(FormController, RunMessagesAreListedAfterTheRunAndAStaleSolutionIsAskedAbou
     Window window;
     const auto document = thq::test::copySampleDocument(window.dir.path());
     exporter::runExport(document, window.work());
-    demo::writeDemoSolution(window.work());
+    demo::writeDemoSolution(disk(), window.work());
     // The first teacher leaves: the second one's code moves to the first one's.
     std::string xml = thq::test::readFile(document);
     const auto row = xml.find("<listasal><salida>1001</salida>");
@@ -676,7 +677,7 @@ TEST(FormController, AnExportThatWouldMoveCodesAsksToKeepThem) {
     Window window({"exportar", "1A2B"});
     const auto document = thq::test::copySampleDocument(window.dir.path());
     exporter::runExport(document, window.work());
-    demo::writeDemoSolution(window.work());
+    demo::writeDemoSolution(disk(), window.work());
     const std::string september = thq::test::readFile(document);
     std::string xml = september;
     const auto row = xml.find("<listasal><salida>1001</salida>");

@@ -7,6 +7,7 @@
 #include "base/findings.hpp"
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
+#include "faulty_file_system.hpp"
 #include "os/platform_file.hpp"
 
 namespace thq::test {
@@ -166,7 +167,6 @@ TEST(Check, ReportsEverythingTheExportStopsAt) {
                                          " notas");
 }
 
-#ifdef TH_FAULT_INJECTION
 // A temporary folder that fails (a full disk) is the machine's problem, not an error of the
 // document: the check ends with that error alone and lists nothing.
 TEST(Check, AFailingTemporaryFolderEndsTheCheckAlone) {
@@ -175,15 +175,14 @@ TEST(Check, AFailingTemporaryFolderEndsTheCheckAlone) {
     for (const std::size_t call : {1u, 2u, 6u}) {  // the folder, then writes of its tables
         SCOPED_TRACE(call);
         Findings findings;
-        platform::testing::failNthCall(call, ENOSPC);
-        const std::string error =
-            errorOf([&] { exporter::checkDocument(dir / "doc.xml", findings); });
-        platform::testing::resetFaults();
+        FaultyFileSystem files;
+        files.failNthCall(call, ENOSPC);
+        const std::string error = errorOf(
+            [&] { exporter::checkDocument(dir / "doc.xml", findings, {}, nullptr, files); });
         EXPECT_NE(error.find("no queda espacio en el disco"), std::string::npos) << error;
         EXPECT_TRUE(findings.empty());
     }
 }
-#endif
 
 TEST(Check, ADocumentThatDoesNotLoadIsOneError) {
     const auto lines = checkLines("<SERVICIO><SALIDAS>");

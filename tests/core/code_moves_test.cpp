@@ -18,6 +18,7 @@
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
 #include "import/import_run.hpp"
+#include "memory_file_system.hpp"
 #include "workfolder/code_changes.hpp"
 #include "workfolder/code_note.hpp"
 #include "workfolder/table_layouts.hpp"
@@ -181,7 +182,7 @@ TEST_F(CodeMoves, EachReexportEventIsNamedAndTheOldSolutionRefused) {
         fs::create_directory(work_);
         School school;
         EXPECT_TRUE(exportSchool(school).empty());
-        demo::writeDemoSolution(work_);
+        demo::writeDemoSolution(disk(), work_);
         EXPECT_FALSE(import()) << "a solution of the tables in the folder";
 
         // The same document again: nothing said, nothing refused.
@@ -227,7 +228,7 @@ TEST_F(CodeMoves, EachReexportEventIsNamedAndTheOldSolutionRefused) {
             }));
 
         // The timetable program run again on the new tables: accepted.
-        demo::writeDemoSolution(work_);
+        demo::writeDemoSolution(disk(), work_);
         EXPECT_FALSE(import());
     }
 }
@@ -237,7 +238,7 @@ TEST_F(CodeMoves, EachReexportEventIsNamedAndTheOldSolutionRefused) {
 TEST_F(CodeMoves, ExportingTheEarlierDocumentAgainAcceptsTheOldSolution) {
     School school;
     exportSchool(school);
-    demo::writeDemoSolution(work_);
+    demo::writeDemoSolution(disk(), work_);
     import();
     const auto before = lessons();
     School joined = school;
@@ -254,7 +255,7 @@ TEST_F(CodeMoves, ExportingTheEarlierDocumentAgainAcceptsTheOldSolution) {
 TEST_F(CodeMoves, AnotherSchoolsTablesAreSaidInOneLineAndRefused) {
     School school;
     exportSchool(school);
-    demo::writeDemoSolution(work_);
+    demo::writeDemoSolution(disk(), work_);
     School other;
     for (auto* rows : {&other.teachers, &other.rooms, &other.groups, &other.subjects}) {
         for (auto& row : *rows) row[0] = Value("X" + row[0].text);
@@ -287,7 +288,7 @@ TEST_F(CodeMoves, AnotherSchoolsTablesAreSaidInOneLineAndRefused) {
 // their own keys.
 TEST_F(CodeMoves, SubjectsWhoseLongCodesBeginAlikeComeBackUnderTheirOwnKeys) {
     exportSchool(School{});
-    demo::writeDemoSolution(work_);
+    demo::writeDemoSolution(disk(), work_);
     ASSERT_FALSE(import());
     std::map<std::string, int> bySubject;
     for (const auto& lesson : lessons()) {
@@ -303,7 +304,7 @@ TEST_F(CodeMoves, SubjectsWhoseLongCodesBeginAlikeComeBackUnderTheirOwnKeys) {
 TEST_F(CodeMoves, TheRefusalSurvivesACopyOfTheFolder) {
     School school;
     exportSchool(school);
-    demo::writeDemoSolution(work_);
+    demo::writeDemoSolution(disk(), work_);
     events()[1].change(school);
     exportSchool(school);
     const fs::path copy = dir_ / "COPIA";
@@ -315,24 +316,26 @@ TEST_F(CodeMoves, TheRefusalSurvivesACopyOfTheFolder) {
 }
 
 TEST(CodeNote, ReadsBackWhatItWrote) {
-    TempDir dir;
+    MemoryFileSystem files;
+    const std::filesystem::path folder = "HTEMP";
+    files.addFolder(folder);
     exporter::CodeNote note;
     note.exportedAt = "2026-12-13 10:40:00 UTC";
     note.solucFingerprint = "1234-00ff";
     note.base.of(exporter::CodeKind::Teacher)["1001 x%"] = {"GAR1", "", false};
     note.base.of(exporter::CodeKind::Subject)[""] = {"", "", false};
     note.moved[0] = {"GAR1", "A B"};
-    exporter::writeCodeNote(dir.path(), note);
-    const auto read = exporter::readCodeNote(dir.path());
+    exporter::writeCodeNote(files, folder, note);
+    const auto read = exporter::readCodeNote(files, folder);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->exportedAt, note.exportedAt);
     EXPECT_EQ(read->solucFingerprint, note.solucFingerprint);
     EXPECT_EQ(read->base.of(exporter::CodeKind::Teacher).at("1001 x%").code, "GAR1");
     EXPECT_EQ(read->base.of(exporter::CodeKind::Subject).count(""), 1u);
     EXPECT_EQ(read->moved[0], note.moved[0]);
-    writeFile(exporter::codeNotePath(dir.path()), "transhoralis codes 1\nsoluc %\nend\n");
+    files.write(exporter::codeNotePath(folder), "transhoralis codes 1\nsoluc %\nend\n");
     try {
-        exporter::readCodeNote(dir.path());
+        exporter::readCodeNote(files, folder);
         ADD_FAILURE() << "a damaged note is refused";
     } catch (const Error& error) {
         EXPECT_EQ(error.kind(), ErrorKind::Mismatch);
@@ -439,7 +442,7 @@ TEST_F(CodeMoves, KeptCodesKeepTheSeptemberSolutionRightThroughTheYear) {
         work_ = start;
         School school;
         exportSchool(school, exporter::KeepCodes::Yes);
-        demo::writeDemoSolution(work_);
+        demo::writeDemoSolution(disk(), work_);
         ASSERT_FALSE(import());
         const auto september = lessons();
         ASSERT_GT(september.size(), 10u);
@@ -448,7 +451,7 @@ TEST_F(CodeMoves, KeptCodesKeepTheSeptemberSolutionRightThroughTheYear) {
         std::array<std::map<std::string, std::string>, exporter::kCodeKindCount> codeOfKey;
         std::array<std::map<std::string, std::string>, exporter::kCodeKindCount> keyOfCode;
         const auto record = [&] {
-            const auto codes = exporter::readCodeSet(work_);
+            const auto codes = exporter::readCodeSet(disk(), work_);
             for (const CodeKind kind : exporter::kCodeKinds) {
                 if (kind == CodeKind::Slot) continue;
                 const auto k = static_cast<std::size_t>(kind);
@@ -538,7 +541,7 @@ TEST_F(CodeMoves, KeepingFallsBackToAPlainExportWithoutTheSchoolsTables) {
 TEST_F(CodeMoves, AskingCountsAReservedCodeANewKeyWouldTake) {
     School school;
     exportSchool(school);
-    demo::writeDemoSolution(work_);
+    demo::writeDemoSolution(disk(), work_);
     ASSERT_FALSE(import());
     const auto september = lessons();
     firstLeaves(school);
@@ -560,7 +563,7 @@ TEST_F(CodeMoves, AskingCountsAReservedCodeANewKeyWouldTake) {
         ASSERT_EQ(asked.size(), keep ? 1u : 2u);
         EXPECT_EQ(asked.back().count, 1u);
         EXPECT_EQ(asked.back().kinds, "profesores");
-        const auto teachers = exporter::readCodeSet(work_).of(exporter::CodeKind::Teacher);
+        const auto teachers = exporter::readCodeSet(disk(), work_).of(exporter::CodeKind::Teacher);
         if (keep) {
             EXPECT_EQ(teachers.at("1005").code, "GAR2");
             ASSERT_FALSE(import());
@@ -575,13 +578,13 @@ TEST_F(CodeMoves, AskingCountsAReservedCodeANewKeyWouldTake) {
 
 // The codes that stay reserved are read back from the note.
 TEST(CodeNote, KeepsTheReservedCodes) {
-    TempDir dir;
+    MemoryFileSystem files;
     exporter::CodeNote note;
     note.exportedAt = "2026-12-13 10:40:00 UTC";
     note.reserved.of(exporter::CodeKind::Teacher)["1001"] = {"GARC", "García Ruiz, Ana", false};
     note.reserved.of(exporter::CodeKind::Room)["A 1"] = {"AU%", "", false};
-    exporter::writeCodeNote(dir.path(), note);
-    const auto read = exporter::readCodeNote(dir.path());
+    exporter::writeCodeNote(files, ".", note);
+    const auto read = exporter::readCodeNote(files, ".");
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->anyMoved());
     EXPECT_EQ(read->reserved.of(exporter::CodeKind::Teacher).at("1001").code, "GARC");

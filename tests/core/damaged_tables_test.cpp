@@ -140,7 +140,7 @@ protected:
         fs::create_directory(docs_);
         writeFile(document_, readFile(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml"));
         exporter::runExport(document_, work_);
-        demo::writeDemoSolution(work_);
+        demo::writeDemoSolution(disk(), work_);
         writeFile(result_, "earlier result");
     }
 

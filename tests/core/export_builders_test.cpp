@@ -67,7 +67,7 @@ TEST(ExportCatalogue, TextsAreCutToTheirFields) {
 TEST(ExportCatalogue, AppendingChecksTheTableHoldsTheCatalogueFields) {
     TempDir dir;
     const auto xml = exporter::SchoolDocument::parse(schoolXml({}), "escuela.xml");
-    exporter::ExportState state(xml, dir.path());
+    exporter::ExportState state(disk(), xml, dir.path());
     const auto file = data::tableFile(dir.path(), WorkTable::Asignomt);
     struct Case {
         const char* what;
@@ -83,7 +83,7 @@ TEST(ExportCatalogue, AppendingChecksTheTableHoldsTheCatalogueFields) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        data::DbfWriter(file, c.fields).close();
+        data::DbfWriter(disk(), file, c.fields).close();
         const std::string before = readFile(file);
         try {
             exporter::startTable(state, WorkTable::Asignomt, exporter::TableStart::Append).close();

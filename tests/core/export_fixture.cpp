@@ -55,7 +55,7 @@ std::string schoolXml(const std::vector<SectionRows>& sections) {
 }
 
 std::vector<Record> readTable(const std::filesystem::path& file) {
-    data::DbfTable table(file);
+    data::DbfTable table(disk(), file);
     table.open(data::OpenMode::Shared);
     std::vector<Record> records;
     for (table.first(); !table.eof(); table.next()) {

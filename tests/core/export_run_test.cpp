@@ -115,7 +115,7 @@ TEST(ExportRun, ATableHeldByAnotherProgramStopsTheExport) {
     ExportFixture f;
     f.exportXml(schoolXml({{"PROFESORES", {{"1", "a", "Uno", "UNO"}}}}));
     const auto before = snapshotFolder(f.work());
-    data::DbfTable held(f.work() / "GRUPOST.DBF");
+    data::DbfTable held(disk(), f.work() / "GRUPOST.DBF");
     held.open(data::OpenMode::Exclusive);
     try {
         f.exportXml(schoolXml({{"PROFESORES", {{"3", "c", "Tres", "TRES"}}}}));

@@ -1,6 +1,6 @@
-// A failing disk at every step: the file adapter of a test build (TH_FAULT_INJECTION) fails
-// the n-th mutating call of a run, and the walks below try every n of an export and of an
-// import on the sample school, with a full disk and with an input/output error. After each
+// A failing disk at every step: the runs work on a file system that fails its n-th mutating
+// call (FaultyFileSystem, wrapping the system's), and the walks below try every n of an export and
+// of an import on the sample school, with a full disk and with an input/output error. After each
 // run the work folder and the result hold the old state or the new one, never a mix and never
 // a leftover temporary file, and the run's error names the file it failed on.
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "demo_soluc/demo_solution.hpp"
 #include "export/export_run.hpp"
 #include "export_fixture.hpp"
+#include "faulty_file_system.hpp"
 #include "import/import_run.hpp"
 #include "os/platform_file.hpp"
 #include "test_support.hpp"
@@ -35,18 +36,17 @@ namespace {
 namespace fs = std::filesystem;
 using Snapshot = std::map<std::string, std::string>;
 
-#ifdef TH_FAULT_INJECTION
-namespace faults = platform::testing;
-using faults::CallKind;
-
-// Fails the n-th mutating call while it lives; counting only for n = 0.
-class ArmedFault {
-public:
-    ArmedFault(std::size_t n, int error) { faults::failNthCall(n, error); }
-    ~ArmedFault() { faults::resetFaults(); }
-    ArmedFault(const ArmedFault&) = delete;
-    ArmedFault& operator=(const ArmedFault&) = delete;
-};
+// Options that make a run work on `files`.
+exporter::ExportOptions exportOn(FaultyFileSystem& files) {
+    exporter::ExportOptions options;
+    options.files = &files;
+    return options;
+}
+importer::ImportOptions importOn(FaultyFileSystem& files) {
+    importer::ImportOptions options;
+    options.files = &files;
+    return options;
+}
 
 // The export's note on moved codes is part of the tables' state, not a leftover.
 bool isLeftoverName(const std::string& relative) {
@@ -102,7 +102,7 @@ const char* spanishReason(int error) {
     return error == ENOSPC ? "no queda espacio en el disco" : "error de entrada/salida";
 }
 
-std::string describe(const std::vector<faults::Call>& log, std::size_t n) {
+std::string describe(const std::vector<Call>& log, std::size_t n) {
     if (n == 0 || n > log.size()) return "call " + std::to_string(n) + " (not made)";
     static const char* const kNames[] = {"create",        "open for writing", "write",  "truncate",
                                          "flush file",    "flush folder",     "rename", "remove",
@@ -112,11 +112,22 @@ std::string describe(const std::vector<faults::Call>& log, std::size_t n) {
            call.subject.string();
 }
 
-// A path with the random part of the scratch folders' names taken out, so that the calls of
-// two runs compare.
+// A path with the random part of the scratch folders' and the temporary files' names taken
+// out, so that the calls of two runs compare.
 std::string withoutScratchNumbers(const fs::path& path) {
     static const std::regex scratch(R"((\.transhoralis-[a-z]+-)[0-9]+)");
-    return std::regex_replace(path.string(), scratch, "$1#");
+    static const std::regex temporary(R"((\.transhoralis-)[0-9a-z]{10}(\.tmp))");
+    return std::regex_replace(std::regex_replace(path.string(), scratch, "$1#"), temporary,
+                              "$1#$2");
+}
+
+// Whether a failure's message names the file or folder that its call was about. A staged
+// file's steps are made on its temporary file, and their failures name the file it stands
+// for, beside it.
+bool namesTheFailedFile(const std::string& message, const fs::path& failed) {
+    const bool temporary = platform::isTemporaryFileName(failed.filename().string());
+    const fs::path named = temporary ? failed.parent_path() : failed;
+    return message.find(platform::displayPath(named)) != std::string::npos;
 }
 
 // The first segment of a path relative to the work folder: ".transhoralis-backup-123" etc.
@@ -129,7 +140,7 @@ constexpr const char* kJournal = ".transhoralis-journal";
 
 // The call that makes a replacement final: the work folder's flush after the last new table
 // was moved in from the staging folder (1-based; 0 when the log has none).
-std::size_t pointOfNoReturn(const std::vector<faults::Call>& log, const fs::path& work) {
+std::size_t pointOfNoReturn(const std::vector<Call>& log, const fs::path& work) {
     std::size_t lastMoveIn = 0;
     for (std::size_t i = 0; i < log.size(); ++i) {
         const auto folder = log[i].subject.parent_path().filename().string();
@@ -148,7 +159,7 @@ std::string tablesAreFree(const fs::path& work) {
     for (const auto& entry : fs::directory_iterator(work)) {
         if (entry.path().extension() != ".DBF") continue;
         try {
-            data::DbfTable table(entry.path());
+            data::DbfTable table(disk(), entry.path());
             table.open(data::OpenMode::Exclusive);
             table.close();
         } catch (const Error& e) {
@@ -168,7 +179,7 @@ protected:
         // The old state: an earlier export of a small document, an index for one table, one
         // table missing (it must stay missing after a failure) and files of others.
         writeFile(document_, schoolXml({{"PROFESORES", {{"1", "a", "Uno", "UNO"}}}}));
-        exporter::runExport(document_, work_);
+        exporter::runExport(document_, work_, exportOn(files_));
         writeFile(work_ / "ASIGNOMT.MDX", "index of the old catalogue");
         fs::remove(work_ / "DIASHORAST.DBF");
         writeFile(work_ / "SOLUC.DBF", "the timetable program's own");
@@ -180,9 +191,10 @@ protected:
 
     // An undisturbed run: the new state, the number of calls and their log.
     void learnTheNewState() {
-        ArmedFault counting(0, 0);
-        ASSERT_EQ(exporter::runExport(document_, work_), exporter::ExportOutcome::Completed);
-        log_ = faults::callLog();
+        ArmedFault counting(files_, 0, 0);
+        ASSERT_EQ(exporter::runExport(document_, work_, exportOn(files_)),
+                  exporter::ExportOutcome::Completed);
+        log_ = files_.callLog();
         new_ = take(work_);
         restore(work_, oldBytes_);
     }
@@ -193,7 +205,8 @@ protected:
     Snapshot oldBytes_;
     Snapshot old_;
     Snapshot new_;
-    std::vector<faults::Call> log_;
+    std::vector<Call> log_;
+    FaultyFileSystem files_;
 };
 
 TEST_F(ExportFaultWalk, EveryFailingCallLeavesTheOldTablesOrTheNewOnes) {
@@ -212,15 +225,15 @@ TEST_F(ExportFaultWalk, EveryFailingCallLeavesTheOldTablesOrTheNewOnes) {
             std::optional<std::string> message;
             fs::path failed;
             {
-                ArmedFault fault(n, error);
+                ArmedFault fault(files_, n, error);
                 try {
-                    EXPECT_EQ(exporter::runExport(document_, work_),
+                    EXPECT_EQ(exporter::runExport(document_, work_, exportOn(files_)),
                               exporter::ExportOutcome::Completed);
                 } catch (const Error& e) {
                     message = e.what();
                 }
-                failed = faults::failedCallPath();
-                ASSERT_EQ(faults::callLog().size() >= n, true) << "the run took fewer calls";
+                failed = files_.failedCallPath();
+                ASSERT_EQ(files_.callLog().size() >= n, true) << "the run took fewer calls";
             }
             ASSERT_EQ(withoutScratchNumbers(failed), withoutScratchNumbers(log_[n - 1].subject))
                 << "the runs took different calls";
@@ -229,8 +242,7 @@ TEST_F(ExportFaultWalk, EveryFailingCallLeavesTheOldTablesOrTheNewOnes) {
                 ++failures;
                 // Failed: the old state exactly, nothing left over, the file named.
                 EXPECT_EQ(after, old_);
-                EXPECT_NE(message->find(platform::displayPath(failed)), std::string::npos)
-                    << *message;
+                EXPECT_TRUE(namesTheFailedFile(*message, failed)) << *message;
                 EXPECT_NE(message->find(spanishReason(error)), std::string::npos) << *message;
                 continue;
             }
@@ -262,7 +274,7 @@ TEST_F(ExportFaultWalk, EveryFailingCallLeavesTheOldTablesOrTheNewOnes) {
             // after the last new table moved in.
             EXPECT_GT(n, pointOfNoReturn(log_, work_));
             // The next run in the folder clears away whatever the failure left.
-            exporter::repairWorkFolder(work_);
+            exporter::repairWorkFolder(files_, work_);
             EXPECT_EQ(take(work_), new_);
         }
     }
@@ -337,10 +349,10 @@ TEST_F(ExportFaultWalk, ADiskThatStopsWorkingNeverLosesAnOldTable) {
             restore(work_, oldBytes_);
             std::optional<Error> error;
             {
-                ArmedFault fault(0, 0);
-                faults::failCalls(n, count, EIO);
+                ArmedFault fault(files_, 0, 0);
+                files_.failCalls(n, count, EIO);
                 try {
-                    exporter::runExport(document_, work_);
+                    exporter::runExport(document_, work_, exportOn(files_));
                 } catch (const Error& e) {
                     error = e;
                 }
@@ -354,7 +366,7 @@ TEST_F(ExportFaultWalk, ADiskThatStopsWorkingNeverLosesAnOldTable) {
                 }
             }
             const auto repaired = [&] {
-                exporter::repairWorkFolder(work_);
+                exporter::repairWorkFolder(files_, work_);
                 return take(work_);
             };
             if (!error) {
@@ -389,16 +401,16 @@ TEST_F(ExportFaultWalk, ADiskThatStopsWorkingNeverLosesAnOldTable) {
 // Kills: the run stopped at its n-th call in a child process, nothing cleaned up, as a kill or
 // a power cut after that call leaves the files; then the next run on the folder.
 
-// Runs `action` in a child stopped at its n-th mutating call; true when it was stopped there,
-// false when it finished first (successfully).
-bool killedAt(std::size_t n, const std::function<void()>& action) {
-    const int code = runInChild([&] {
-        faults::stopAtNthCall(n);
-        action();
-        return 0;
-    });
-    EXPECT_TRUE(code == 0 || code == faults::kStoppedExitCode) << "the child ended with " << code;
-    return code == faults::kStoppedExitCode;
+// Runs a run (th_fault_runner's arguments after N: "export" DOCUMENT FOLDER, "import"
+// DOCUMENT FOLDER or "repair" FOLDER) in a program of its own on the system's files, stopped
+// at its n-th mutating call; true when it was stopped there, false when it finished first.
+bool killedAt(std::size_t n, const std::vector<std::string>& run) {
+    std::vector<std::string> argv = {TH_FAULT_RUNNER, std::to_string(n)};
+    argv.insert(argv.end(), run.begin(), run.end());
+    const ProcessResult result = runProcess(argv);
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == kStoppedExitCode)
+        << "the runner ended with " << result.exitCode << ": " << result.err;
+    return result.exitCode == kStoppedExitCode;
 }
 
 TEST_F(ExportFaultWalk, AKillAtAnyCallLeavesAFolderThatTheNextRunPutsInOrder) {
@@ -409,11 +421,11 @@ TEST_F(ExportFaultWalk, AKillAtAnyCallLeavesAFolderThatTheNextRunPutsInOrder) {
     for (std::size_t n = 1; n <= log_.size(); ++n) {
         SCOPED_TRACE("killed at " + describe(log_, n));
         restore(work_, oldBytes_);
-        ASSERT_TRUE(killedAt(n, [&] { exporter::runExport(document_, work_); }));
+        ASSERT_TRUE(killedAt(n, {"export", utf8(document_), utf8(work_)}));
         const bool planLeft = fs::exists(work_ / kJournal);
         plansFound += planLeft ? 1 : 0;
         // The next run: an import, a dump or another export begins with this.
-        const auto notices = exporter::repairWorkFolder(work_);
+        const auto notices = exporter::repairWorkFolder(files_, work_);
         const Snapshot after = take(work_);
         EXPECT_TRUE(after == old_ || after == new_) << "a mixed folder or leftovers";
         (after == old_ ? endedOld : endedNew) += 1;
@@ -445,16 +457,16 @@ TEST_F(ExportFaultWalk, ARepairKilledAtAnyCallIsFinishedByTheRunAfterIt) {
         }
         return found;
     };
-    const auto inFolder = [](const faults::Call& call, const char* start) {
+    const auto inFolder = [](const Call& call, const char* start) {
         return call.subject.parent_path().filename().string().rfind(start, 0) == 0;
     };
-    const auto asides = callsWhere([&](const faults::Call& call) {
+    const auto asides = callsWhere([&](const Call& call) {
         return call.kind == CallKind::Rename && call.subject.parent_path() == work_;
     });
-    const auto ins = callsWhere([&](const faults::Call& call) {
+    const auto ins = callsWhere([&](const Call& call) {
         return call.kind == CallKind::Rename && inFolder(call, ".transhoralis-export-");
     });
-    const auto clearing = callsWhere([&](const faults::Call& call) {
+    const auto clearing = callsWhere([&](const Call& call) {
         return call.kind == CallKind::Remove && inFolder(call, ".transhoralis-backup-");
     });
     ASSERT_GT(asides.size(), 2u);
@@ -463,15 +475,15 @@ TEST_F(ExportFaultWalk, ARepairKilledAtAnyCallIsFinishedByTheRunAfterIt) {
     for (const std::size_t n :
          {asides[asides.size() / 2], ins[ins.size() / 2], clearing[clearing.size() / 2]}) {
         restore(work_, oldBytes_);
-        ASSERT_TRUE(killedAt(n, [&] { exporter::runExport(document_, work_); }));
+        ASSERT_TRUE(killedAt(n, {"export", utf8(document_), utf8(work_)}));
         ASSERT_TRUE(fs::exists(work_ / kJournal));
         const Snapshot killed = snapshotFolder(work_);
         std::size_t repairCalls = 0;
         Snapshot repaired;
         {
-            ArmedFault counting(0, 0);
-            exporter::repairWorkFolder(work_);
-            repairCalls = faults::callsSoFar();
+            ArmedFault counting(files_, 0, 0);
+            exporter::repairWorkFolder(files_, work_);
+            repairCalls = files_.callsSoFar();
             repaired = take(work_);
         }
         EXPECT_TRUE(repaired == old_ || repaired == new_);
@@ -479,8 +491,8 @@ TEST_F(ExportFaultWalk, ARepairKilledAtAnyCallIsFinishedByTheRunAfterIt) {
             SCOPED_TRACE("export killed at " + describe(log_, n) + ", its repair at call " +
                          std::to_string(m));
             restore(work_, killed);
-            ASSERT_TRUE(killedAt(m, [&] { exporter::repairWorkFolder(work_); }));
-            exporter::repairWorkFolder(work_);
+            ASSERT_TRUE(killedAt(m, {"repair", utf8(work_)}));
+            exporter::repairWorkFolder(files_, work_);
             EXPECT_EQ(take(work_), repaired);
         }
     }
@@ -495,8 +507,8 @@ protected:
         fs::create_directory(work_);
         fs::create_directory(docs_);
         writeFile(document_, readFile(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml"));
-        exporter::runExport(document_, work_);
-        demo::writeDemoSolution(work_);
+        exporter::runExport(document_, work_, exportOn(files_));
+        demo::writeDemoSolution(disk(), work_);
         tables_ = snapshotFolder(work_);
     }
 
@@ -506,6 +518,7 @@ protected:
     fs::path document_ = docs_ / "sierra.xml";
     fs::path result_ = docs_ / "ResultadoHoralissierra.xml";
     Snapshot tables_;
+    FaultyFileSystem files_;
 };
 
 TEST_F(ImportFaultWalk, EveryFailingCallLeavesTheEarlierResultOrTheNewOne) {
@@ -515,12 +528,12 @@ TEST_F(ImportFaultWalk, EveryFailingCallLeavesTheEarlierResultOrTheNewOne) {
         if (earlierResult) writeFile(result_, "<SERVICIO><SALIDAS/></SERVICIO>\n");
         const Snapshot old = snapshotFolder(docs_);
 
-        std::vector<faults::Call> log;
+        std::vector<Call> log;
         {
-            ArmedFault counting(0, 0);
-            ASSERT_EQ(importer::runImport(document_, work_).outcome,
+            ArmedFault counting(files_, 0, 0);
+            ASSERT_EQ(importer::runImport(document_, work_, importOn(files_)).outcome,
                       importer::ImportOutcome::Completed);
-            log = faults::callLog();
+            log = files_.callLog();
         }
         const Snapshot fresh = snapshotFolder(docs_);
         ASSERT_NE(fresh, old);
@@ -539,18 +552,17 @@ TEST_F(ImportFaultWalk, EveryFailingCallLeavesTheEarlierResultOrTheNewOne) {
                 std::string message;
                 fs::path failed;
                 {
-                    ArmedFault fault(n, error);
+                    ArmedFault fault(files_, n, error);
                     try {
-                        importer::runImport(document_, work_);
+                        importer::runImport(document_, work_, importOn(files_));
                         ADD_FAILURE() << "the import did not fail";
                     } catch (const Error& e) {
                         message = e.what();
                     }
-                    failed = faults::failedCallPath();
+                    failed = files_.failedCallPath();
                 }
-                ASSERT_EQ(failed, log[n - 1].subject);
-                EXPECT_NE(message.find(platform::displayPath(failed)), std::string::npos)
-                    << message;
+                ASSERT_EQ(withoutScratchNumbers(failed), withoutScratchNumbers(log[n - 1].subject));
+                EXPECT_TRUE(namesTheFailedFile(message, failed)) << message;
                 EXPECT_NE(message.find(spanishReason(error)), std::string::npos) << message;
                 // The tables are read, never changed, and free again.
                 EXPECT_EQ(snapshotFolder(work_), tables_);
@@ -569,22 +581,22 @@ TEST_F(ImportFaultWalk, AKilledImportLeavesNothingThatTheNextImportDoesNotClearA
     const Snapshot old = snapshotFolder(docs_);
     std::size_t calls = 0;
     {
-        ArmedFault counting(0, 0);
-        importer::runImport(document_, work_);
-        calls = faults::callsSoFar();
+        ArmedFault counting(files_, 0, 0);
+        importer::runImport(document_, work_, importOn(files_));
+        calls = files_.callsSoFar();
     }
     const Snapshot fresh = snapshotFolder(docs_);
     std::size_t temporariesLeft = 0;
     for (std::size_t n = 1; n <= calls; ++n) {
         SCOPED_TRACE("killed at call " + std::to_string(n));
         restore(docs_, old);
-        ASSERT_TRUE(killedAt(n, [&] { importer::runImport(document_, work_); }));
+        ASSERT_TRUE(killedAt(n, {"import", utf8(document_), utf8(work_)}));
         const Snapshot killed = snapshotFolder(docs_);
         // The earlier result, or the new one once the rename was made; perhaps a temporary.
         EXPECT_TRUE(splitLeftovers(killed).kept == old || splitLeftovers(killed).kept == fresh);
         temporariesLeft += splitLeftovers(killed).leftovers.size();
         EXPECT_EQ(snapshotFolder(work_), tables_);
-        importer::runImport(document_, work_);
+        importer::runImport(document_, work_, importOn(files_));
         EXPECT_EQ(snapshotFolder(docs_), fresh);
     }
     EXPECT_GT(temporariesLeft, 0u) << "kills while the result is written leave its temporary";
@@ -593,15 +605,22 @@ TEST_F(ImportFaultWalk, AKilledImportLeavesNothingThatTheNextImportDoesNotClearA
     // (its temporary held by its writer) is left alone.
     writeFile(docs_ / ".ResultadoHoralissierra.xml.tmp-0a1b2c3d4e", "half a result");
     writeFile(docs_ / ".ResultadoHoralisotro.xml.tmp-0a1b2c3d4e", "someone else's");
-    platform::StagedFile underWay(docs_ / "otro.xml", "being saved");
-    importer::runImport(document_, work_);
-    const auto split = splitLeftovers(snapshotFolder(docs_));
-    EXPECT_EQ(split.kept, fresh);
-    ASSERT_EQ(split.leftovers.size(), 2u);
-    EXPECT_EQ(split.leftovers.count(".ResultadoHoralisotro.xml.tmp-0a1b2c3d4e"), 1u);
-    EXPECT_EQ(split.leftovers.rbegin()->second, "being saved");
+    platform::StagedFile underWay(disk(), docs_ / "otro.xml", "being saved");
+    importer::runImport(document_, work_, importOn(files_));
+    // The temporary under way cannot be read while its writer holds it (on Windows): its
+    // name shows it is still there, and its bytes take their place once it is committed.
+    std::size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(docs_)) {
+        if (platform::isTemporaryFileName(entry.path().filename().string())) ++temporaries;
+    }
+    EXPECT_EQ(temporaries, 1u);
     underWay.commit();
-    EXPECT_EQ(readFile(docs_ / "otro.xml"), "being saved");
+    Snapshot expected = fresh;
+    expected["otro.xml"] = "being saved";
+    const auto split = splitLeftovers(snapshotFolder(docs_));
+    EXPECT_EQ(split.kept, expected);
+    EXPECT_EQ(split.leftovers,
+              (Snapshot{{".ResultadoHoralisotro.xml.tmp-0a1b2c3d4e", "someone else's"}}));
 }
 
 TEST_F(ImportFaultWalk, WithAReportEveryFailingCallLeavesTheEarlierResult) {
@@ -612,11 +631,12 @@ TEST_F(ImportFaultWalk, WithAReportEveryFailingCallLeavesTheEarlierResult) {
     const std::string earlier = readFile(result_);
     importer::ImportOptions options;
     options.reportFile = docs_ / "informe.txt";
+    options.files = &files_;
     std::size_t calls = 0;
     {
-        ArmedFault counting(0, 0);
+        ArmedFault counting(files_, 0, 0);
         importer::runImport(document_, work_, options);
-        calls = faults::callsSoFar();
+        calls = files_.callsSoFar();
     }
     const std::string fresh = readFile(result_);
     ASSERT_NE(fresh, earlier);
@@ -624,7 +644,7 @@ TEST_F(ImportFaultWalk, WithAReportEveryFailingCallLeavesTheEarlierResult) {
         SCOPED_TRACE("EIO at call " + std::to_string(n));
         writeFile(result_, earlier);
         fs::remove(docs_ / "informe.txt");
-        ArmedFault fault(n, EIO);
+        ArmedFault fault(files_, n, EIO);
         EXPECT_NE(errorOf([&] { importer::runImport(document_, work_, options); }), "");
         EXPECT_EQ(readFile(result_), n == calls ? fresh : earlier);
         EXPECT_TRUE(splitLeftovers(snapshotFolder(docs_)).leftovers.empty());
@@ -632,11 +652,19 @@ TEST_F(ImportFaultWalk, WithAReportEveryFailingCallLeavesTheEarlierResult) {
 }
 
 TEST_F(ImportFaultWalk, TheResultIsOnDiskBeforeItTakesItsName) {
-    ArmedFault counting(0, 0);
-    importer::runImport(document_, work_);
+    ArmedFault counting(files_, 0, 0);
+    importer::runImport(document_, work_, importOn(files_));
+    const auto log = files_.callLog();
+    // The result is written into a temporary file beside it, which then takes its name.
+    fs::path temporary;
+    for (const auto& call : log) {
+        if (call.kind == CallKind::Rename && call.to == result_) temporary = call.subject;
+    }
+    ASSERT_EQ(temporary.parent_path(), docs_);
+    EXPECT_TRUE(platform::isTemporaryFileName(temporary.filename().string())) << temporary;
     std::vector<CallKind> save;
-    for (const auto& call : faults::callLog()) {
-        if (call.subject == result_) save.push_back(call.kind);
+    for (const auto& call : log) {
+        if (call.subject == temporary || call.subject == docs_) save.push_back(call.kind);
     }
     EXPECT_EQ(save, (std::vector<CallKind>{CallKind::Create, CallKind::Write, CallKind::FlushFile,
                                            CallKind::Rename, CallKind::FlushFolder}));
@@ -647,10 +675,11 @@ TEST_F(ImportFaultWalk, TheResultIsOnDiskBeforeItTakesItsName) {
 
 TEST(ScratchFolderFaults, CreationAndRemovalFailuresNameTheFolder) {
     TempDir dir;
+    FaultyFileSystem files_;
     {
-        ArmedFault fault(1, EIO);
+        ArmedFault fault(files_, 1, EIO);
         try {
-            exporter::ScratchFolder scratch(dir.path(), "export");
+            exporter::ScratchFolder scratch(files_, dir.path(), "export");
             ADD_FAILURE() << "created";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(".transhoralis-export-"), std::string::npos)
@@ -662,44 +691,39 @@ TEST(ScratchFolderFaults, CreationAndRemovalFailuresNameTheFolder) {
     fs::create_directories(dir / "tree" / "a" / "b");
     writeFile(dir / "tree" / "a" / "b" / "F.DBF", "x");
     writeFile(dir / "tree" / "G.DBF", "y");
-    fs::create_symlink(dir / "outside", dir / "tree" / "link");
+    // A link inside is removed, never followed; wine makes no symbolic links.
+    std::error_code noLinks;
+    fs::create_symlink(dir / "outside", dir / "tree" / "link", noLinks);
+    const bool linked = !noLinks;
     fs::create_directory(dir / "outside");
     writeFile(dir / "outside" / "KEEP", "kept");
     std::size_t calls = 0;
     {
-        ArmedFault counting(0, 0);
+        ArmedFault counting(files_, 0, 0);
         const auto copy = dir / "copy";
         fs::copy(dir / "tree", copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        platform::removeFolderTree(copy);
-        calls = faults::callsSoFar();
+        files_.removeFolderTree(copy);
+        calls = files_.callsSoFar();
         EXPECT_FALSE(fs::exists(copy));
     }
-    EXPECT_EQ(calls, 6u) << "two files, a link, three folders";
+    EXPECT_EQ(calls, linked ? 6u : 5u) << "two files, a link, three folders";
     for (std::size_t n = 1; n <= calls; ++n) {
         const auto copy = dir / "copy";
         fs::remove_all(copy);
         fs::copy(dir / "tree", copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        ArmedFault fault(n, ENOSPC);
+        ArmedFault fault(files_, n, ENOSPC);
         try {
-            platform::removeFolderTree(copy);
+            files_.removeFolderTree(copy);
             ADD_FAILURE() << "call " << n << " did not fail";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(platform::displayPath(faults::failedCallPath())),
+            EXPECT_NE(std::string(e.what()).find(platform::displayPath(files_.failedCallPath())),
                       std::string::npos)
                 << e.what();
         }
     }
     EXPECT_EQ(readFile(dir / "outside" / "KEEP"), "kept") << "a link is never followed";
-    platform::removeFolderTree(dir / "nothing-here");  // nothing to remove is no error
+    files_.removeFolderTree(dir / "nothing-here");  // nothing to remove is no error
 }
-
-#else
-
-TEST(FaultWalk, NeedsTheFaultInjector) {
-    GTEST_SKIP() << "built without TH_FAULT_INJECTION (scripts/test.sh builds with it)";
-}
-
-#endif
 
 }  // namespace
 }  // namespace thq::test

@@ -63,7 +63,7 @@ TEST(HostileDocument, ExportAndImportEndWithTheRefusalAndWriteNothing) {
     fs::create_directories(documents);
     ASSERT_EQ(exporter::runExport(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml", work),
               exporter::ExportOutcome::Completed);
-    data::DbfWriter(data::tableFile(work, WorkTable::Soluc),
+    data::DbfWriter(disk(), data::tableFile(work, WorkTable::Soluc),
                     data::layoutOf(WorkTable::Soluc).fields)
         .close();
 
@@ -171,7 +171,7 @@ TEST(HostileSolution, AControlCharacterIsPlaced) {
          "lección del registro ", "de SOLUC, dato X_ACTIVIDAD: '"},
         {"a teacher's employee code",
          [&] {
-             demo::writeDemoSolution(work);
+             demo::writeDemoSolution(disk(), work);
              writeFile(teachers, teachersIntact);
              putInFirstRecord(teachers, "X_EMPLEADO", "E\x1b[2J");
          },
@@ -198,7 +198,7 @@ TEST(HostileDocument, TheImportNamesWhatIsWrongWithTheDocument) {
     fs::create_directories(work);
     ASSERT_EQ(exporter::runExport(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml", work),
               exporter::ExportOutcome::Completed);
-    demo::writeDemoSolution(work);
+    demo::writeDemoSolution(disk(), work);
     struct Case {
         const char* kind;
         fs::path document;
@@ -293,7 +293,7 @@ TEST(HostileDocument, MemoryRunningOutSaysSo) {
     const fs::path document = dir / "escuela.xml";
     fs::copy_file(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml", document);
     ASSERT_EQ(exporter::runExport(document, work), exporter::ExportOutcome::Completed);
-    demo::writeDemoSolution(work);
+    demo::writeDemoSolution(disk(), work);
     const auto tables = snapshotFolder(work);
     const fs::path result = importer::resultPathFor(document);
     // How many allocations reading the document takes, and a whole run.

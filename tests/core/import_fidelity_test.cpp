@@ -99,7 +99,7 @@ protected:
 TEST_F(ImportFidelity, TablesInDosCodePagesGiveTheSameResult) {
     writeFile(document_, readFile(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml"));
     ASSERT_EQ(exporter::runExport(document_, work_), exporter::ExportOutcome::Completed);
-    const auto solution = demo::writeDemoSolution(work_);
+    const auto solution = demo::writeDemoSolution(disk(), work_);
     Findings expectedReport;
     const std::string expected = importedBytes(&expectedReport);
     ASSERT_EQ(importer::runImport(document_, work_).lessons, solution.lessons);
@@ -174,7 +174,7 @@ out.close()
 TEST_F(ImportFidelity, ReadOnlyTablesAreRead) {
     writeFile(document_, readFile(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml"));
     ASSERT_EQ(exporter::runExport(document_, work_), exporter::ExportOutcome::Completed);
-    demo::writeDemoSolution(work_);
+    demo::writeDemoSolution(disk(), work_);
     const std::string expected = importedBytes();
     fs::remove(importer::resultPathFor(document_));
 
@@ -242,7 +242,7 @@ TEST_F(ImportFidelity, OfARecordItSkipsTheImportReadsOnlyTheDay) {
 TEST_F(ImportFidelity, TablesWithTheirFieldsInAnotherOrderGiveTheSameResult) {
     writeFile(document_, readFile(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml"));
     ASSERT_EQ(exporter::runExport(document_, work_), exporter::ExportOutcome::Completed);
-    demo::writeDemoSolution(work_);
+    demo::writeDemoSolution(disk(), work_);
     Findings expectedReport;
     const std::string expected = importedBytes(&expectedReport);
 
@@ -251,7 +251,7 @@ TEST_F(ImportFidelity, TablesWithTheirFieldsInAnotherOrderGiveTheSameResult) {
         std::vector<std::vector<std::string>> records;
         std::vector<data::FieldSpec> fields = data::layoutOf(which).fields;
         {
-            data::DbfTable original(file);
+            data::DbfTable original(disk(), file);
             original.open(data::OpenMode::ReadOnly);
             for (original.first(); !original.eof(); original.next()) {
                 auto& values = records.emplace_back();
@@ -260,7 +260,7 @@ TEST_F(ImportFidelity, TablesWithTheirFieldsInAnotherOrderGiveTheSameResult) {
         }
         std::vector<data::FieldSpec> reordered(fields.rbegin(), fields.rend());
         reordered.insert(reordered.begin(), {"OBSERVA", data::FieldType::Text, 12});
-        data::DbfWriter rewritten(file, reordered);
+        data::DbfWriter rewritten(disk(), file, reordered);
         for (const auto& values : records) {
             rewritten.append();
             rewritten.setText("OBSERVA", "otra cosa");

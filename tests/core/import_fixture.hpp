@@ -13,6 +13,7 @@
 
 #include "dbase/dbf_table.hpp"
 #include "dbase/dbf_writer.hpp"
+#include "test_support.hpp"
 #include "workfolder/table_layouts.hpp"
 #include "xml/xml_document.hpp"
 
@@ -122,7 +123,7 @@ using namespace fixture_detail;
 // Writes a table with its work-table layout and these records, in order.
 inline void writeTable(const std::filesystem::path& folder, WorkTable table,
                        const std::vector<Row>& rows) {
-    data::DbfWriter dbf(data::tableFile(folder, table), data::layoutOf(table).fields);
+    data::DbfWriter dbf(disk(), data::tableFile(folder, table), data::layoutOf(table).fields);
     for (const auto& row : rows) {
         dbf.append();
         for (const auto& [name, value] : row) {
@@ -227,7 +228,7 @@ inline std::string openEachExclusively(const std::filesystem::path& folder) {
         const auto file = data::tableFile(folder, table);
         if (!std::filesystem::exists(file)) continue;
         try {
-            data::DbfTable dbf(file);
+            data::DbfTable dbf(disk(), file);
             dbf.open(data::OpenMode::Exclusive);
             dbf.close();
         } catch (const std::exception& e) {

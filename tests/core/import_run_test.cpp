@@ -507,7 +507,7 @@ TEST_F(ImportFailureTest, ResultThatCannotBeWritten) {
 TEST_F(ImportFailureTest, SolutionWithoutAFieldTheImportReads) {
     auto fields = data::layoutOf(WorkTable::Soluc).fields;
     std::erase_if(fields, [](const data::FieldSpec& f) { return f.name == "AULA"; });
-    data::DbfWriter soluc(data::tableFile(work(), WorkTable::Soluc), fields);
+    data::DbfWriter soluc(disk(), data::tableFile(work(), WorkTable::Soluc), fields);
     soluc.append();
     soluc.setText("PROF", "ANA");
     soluc.setNumber("DIA", 1);
@@ -527,7 +527,7 @@ TEST_F(ImportFailureTest, TableHeldByAnotherHolderNamesTheTable) {
         SCOPED_TRACE(file.filename().string());
         std::string message;
         {
-            data::DbfTable holder(file);
+            data::DbfTable holder(disk(), file);
             holder.open(data::OpenMode::Exclusive);
             try {
                 runImport(document(), work());
@@ -700,7 +700,7 @@ INSTANTIATE_TEST_SUITE_P(Import, ImportCopyThroughTest,
 
 // The first record of a table whose fields hold these values, every field as text.
 Row findRecord(const fs::path& folder, WorkTable table, const Row& criteria) {
-    data::DbfTable dbf(data::tableFile(folder, table));
+    data::DbfTable dbf(disk(), data::tableFile(folder, table));
     dbf.open();
     for (dbf.first(); !dbf.eof(); dbf.next()) {
         const bool match = std::all_of(criteria.begin(), criteria.end(), [&](const auto& c) {

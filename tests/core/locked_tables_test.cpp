@@ -65,7 +65,7 @@ TEST(LockedTables, AnImportStopsAtATableAnotherProcessWritesAndReadsBesideReader
     fs::create_directory(docs);
     writeFile(document, readFile(sourceDir() / "samples" / "ies-sierra-de-la-vega.xml"));
     exporter::runExport(document, work);
-    demo::writeDemoSolution(work);
+    demo::writeDemoSolution(disk(), work);
     writeFile(result, "earlier result");
     const auto tables = snapshotFolder(work);
     const auto documents = snapshotFolder(docs);

@@ -59,7 +59,7 @@ TEST(ResultPermissions, FollowTheUmaskForTheTablesAndTheResult) {
             EXPECT_EQ(permissionsOf(data::tableFile(work, table)), c.expected)
                 << data::tableFile(work, table);
         }
-        demo::writeDemoSolution(work);
+        demo::writeDemoSolution(disk(), work);
         ASSERT_EQ(importer::runImport(document, work).outcome, importer::ImportOutcome::Completed);
         EXPECT_EQ(permissionsOf(result), c.expected);
     }

@@ -223,7 +223,7 @@ TEST(WorkFolderRepair, WhileAnExportRunsItsLeftoversAreItsOwn) {
     fs::create_directories(work / kStaging);
     writeFile(work / kStaging / "PROFT.DBF", "being built");
     const Snapshot building = snapshotFolder(work);
-    platform::FolderLock exportRunning(work);
+    platform::FolderLock exportRunning = disk().lockFolder(work);
     EXPECT_TRUE(exporter::repairWorkFolder(work).empty());
     EXPECT_EQ(snapshotFolder(work), building);
     // Once it is replacing the tables, a run that would read them stops instead.

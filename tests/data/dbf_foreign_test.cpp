@@ -18,6 +18,7 @@ namespace thq::data {
 namespace {
 
 namespace fs = std::filesystem;
+using test::disk;
 using test::errorOf;
 using test::readFile;
 using test::runPython;
@@ -112,7 +113,7 @@ TEST(DbfCodePage, TextsReadInTheCodePageTheHeaderNames) {
         writeWithPython(file, "NAME C(20)", literal, "db3", c.codec);
         patchByte(file, 29, static_cast<unsigned char>(c.driver));
 
-        DbfTable table(file);
+        DbfTable table(disk(), file);
         table.open();
         std::vector<LossyText> lossy;
         table.setLossyTextListener([&](const LossyText& l) { lossy.push_back(l); });
@@ -137,7 +138,7 @@ TEST(DbfCodePage, NoDriverAndUnknownDriversAreWindows1252AndTwoAreRefused) {
     for (unsigned driver : {0x00u, 0x57u, 0xF0u}) {
         SCOPED_TRACE(driver);
         patchByte(file, 29, static_cast<unsigned char>(driver));
-        DbfTable table(file);
+        DbfTable table(disk(), file);
         table.open();
         EXPECT_EQ(table.codePage(), 1252);
         EXPECT_EQ(column(table, "NAME"), std::vector<std::string>{"Pe\xF1"
@@ -147,7 +148,7 @@ TEST(DbfCodePage, NoDriverAndUnknownDriversAreWindows1252AndTwoAreRefused) {
     for (const auto& [driver, name] : std::vector<std::pair<unsigned, std::string>>{
              {0x68, "895 (Kamenický)"}, {0x69, "620 (Mazovia)"}}) {
         patchByte(file, 29, static_cast<unsigned char>(driver));
-        DbfTable table(file);
+        DbfTable table(disk(), file);
         EXPECT_EQ(errorOf([&] { table.open(); }), file.string() +
                                                       ": la tabla está en la página de códigos " +
                                                       name + ", que no se admite");
@@ -161,7 +162,7 @@ TEST(DbfCodePage, TextsReadConvertedAndWritesUseTheTablesPage) {
     writeWithPython(file, "PROF C(4); DIA N(2,0)", "[('NUÑE', 1), ('NUNE', 2), ('MUÑO', 3)]", "db3",
                     "cp850");
     {
-        DbfTable table(file);
+        DbfTable table(disk(), file);
         table.open(OpenMode::ReadOnly);
         EXPECT_EQ(column(table, "PROF"), (std::vector<std::string>{"NU\xD1"
                                                                    "E",
@@ -169,7 +170,7 @@ TEST(DbfCodePage, TextsReadConvertedAndWritesUseTheTablesPage) {
     }
     {
         // Appended in cp850 as well; a character cp850 lacks (the euro) is stored as '?'.
-        auto table = DbfWriter::appendTo(file);
+        auto table = DbfWriter::appendTo(disk(), file);
         table.append();
         table.setText("PROF", "\xD1\x80\xF3");
         table.setNumber("DIA", 4);
@@ -199,7 +200,7 @@ TEST(DbfTypes, VisualFoxProNumbersAndMemosReadAsTheirValues) {
                     "('dos', -1e20, -0.0001, -3, None, None, ''), "
                     "('tres', 3.0, 100, 0, -60, 0.125, 'x' * 300)]",
                     "vfp", "cp1252");
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open();
     EXPECT_EQ(column(table, "D"), (std::vector<std::string>{"2.5", "-100000000000000000000", "3"}));
     EXPECT_EQ(column(table, "Y"), (std::vector<std::string>{"12.25", "-0.0001", "100"}));
@@ -228,7 +229,7 @@ TEST(DbfTypes, DbaseMemosInTheTablesCodePage) {
     writeWithPython(file, "NAME C(6); NOTA M", "[('a', 'Peña ' * 200), ('b', ''), ('c', 'corto')]",
                     "db3", "cp850");
     ASSERT_TRUE(fs::exists(dir / "notas.dbt"));
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open();
     std::string expected;
     for (int i = 0; i < 200; ++i)
@@ -319,7 +320,7 @@ TEST(DbfTypes, Dbase4MemoBlocksCarryTheirLength) {
     bytes.replace(records + length + 1 + 6, 10, "         2");
     writeFile(file, bytes);
 
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open();
     EXPECT_EQ(column(table, "NOTA"), (std::vector<std::string>{first, second}));
 }
@@ -330,7 +331,7 @@ TEST(DbfTypes, TypesThatCannotBeReadAreNamedWithTheTableAndField) {
     const fs::path file = dir / "VFP.DBF";
     writeWithPython(file, "NAME C(6); T T; G G; NUM N(4,0) NULL",
                     "[('a', datetime.datetime(2024, 1, 2, 3, 4, 5), b'ole', 1)]", "vfp", "cp1252");
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open();
     table.first();
     EXPECT_EQ(table.text("NAME"), "a");
@@ -360,7 +361,7 @@ TEST(DbfTypes, Dbase7IsRefusedByName) {
     writeWithPython(file, "NAME C(6)", "[('a',)]", "db3", "cp1252");
     for (unsigned char version : {0x04, 0x8C}) {
         patchByte(file, 0, version);
-        DbfTable table(file);
+        DbfTable table(disk(), file);
         const std::string message = errorOf([&] { table.open(); });
         EXPECT_EQ(message.rfind(file.string() + ": dBase 7 no admitido", 0), 0u) << message;
     }

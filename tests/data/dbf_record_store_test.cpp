@@ -18,6 +18,7 @@
 namespace thq::data {
 namespace {
 
+using test::disk;
 using test::errorOf;
 using test::TempDir;
 using test::writeFile;
@@ -99,8 +100,8 @@ TEST(RecordStore, EveryAccessPatternReadsTheRightRecords) {
     for (const auto& limits : kLimits) {
         for (const auto& pattern : patterns) {
             SCOPED_TRACE(std::string(limits.name) + ", " + pattern.name);
-            auto file = platform::File::open(path, platform::OpenIntent::ReadOnly,
-                                             platform::ShareMode::NoWriters);
+            auto file =
+                disk().open(path, platform::OpenIntent::ReadOnly, platform::ShareMode::NoWriters);
             RecordStore store(limits.limits);
             store.attach(file, "TABLA.DBF", kHeader, kLength, kCount);
             for (std::size_t index : pattern.order) {
@@ -125,8 +126,8 @@ TEST(RecordStore, AFileEndingBeforeItsRecordsIsFoundWhenTheyAreRead) {
     };
     for (const auto& limits : kLimits) {
         SCOPED_TRACE(limits.name);
-        auto file = platform::File::open(path, platform::OpenIntent::ReadOnly,
-                                         platform::ShareMode::NoWriters);
+        auto file =
+            disk().open(path, platform::OpenIntent::ReadOnly, platform::ShareMode::NoWriters);
         RecordStore store(limits.limits);
         store.attach(file, "CORTA.DBF", kHeader, kLength, 12);
         EXPECT_EQ(store.record(0), recordBytes(0));

@@ -14,6 +14,7 @@
 namespace thq::data {
 namespace {
 
+using test::disk;
 using test::errorOf;
 using test::TempDir;
 
@@ -27,7 +28,7 @@ TEST(DbfCutShort, RecordsMissingFromTheFileAreErrorsWhenRead) {
     TempDir dir;
     const auto file = dir / "CORTADA.DBF";
     {
-        DbfWriter table(file, {{"NOMBRE", FieldType::Text, 60}});
+        DbfWriter table(disk(), file, {{"NOMBRE", FieldType::Text, 60}});
         for (std::size_t i = 0; i < 3000; ++i) {
             table.append();
             table.setText("NOMBRE", name(i));
@@ -35,7 +36,7 @@ TEST(DbfCutShort, RecordsMissingFromTheFileAreErrorsWhenRead) {
         }
         table.close();
     }
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open(OpenMode::ReadOnly);
     table.goTo(2999);
     EXPECT_EQ(table.text("NOMBRE"), name(2999));

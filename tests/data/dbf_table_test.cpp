@@ -23,6 +23,7 @@
 namespace thq::data {
 namespace {
 
+using test::disk;
 using test::errorOf;
 using test::readFile;
 using test::runPython;
@@ -62,7 +63,7 @@ std::vector<std::vector<std::string>> scan(DbfTable& table, const std::vector<st
 std::filesystem::path writeTable(const std::filesystem::path& file,
                                  const std::vector<FieldSpec>& fields,
                                  const std::vector<std::function<void(DbfWriter&)>>& fill = {}) {
-    DbfWriter writer(file, fields);
+    DbfWriter writer(disk(), file, fields);
     for (const auto& record : fill) {
         writer.append();
         record(writer);
@@ -114,7 +115,7 @@ TEST(DbfInterop, ReadsDbase3TablesWrittenByPythonDbfWithTheIndexFlag) {
     bytes[28] = 0x01;  // the production-index flag, as on the timetable program's tables
     writeFile(file, bytes);
 
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open(OpenMode::Exclusive);
     EXPECT_EQ(table.recordCount(), 4u);
     EXPECT_EQ(scan(table, kPythonFields), kPythonRows);
@@ -140,7 +141,7 @@ TEST(DbfInterop, ReadsDbase4VersionBytes) {
         std::string bytes = original;
         bytes[0] = static_cast<char>(version);
         writeFile(file, bytes);
-        DbfTable table(file);
+        DbfTable table(disk(), file);
         table.open();
         EXPECT_EQ(scan(table, kPythonFields), kPythonRows);
     }
@@ -166,7 +167,7 @@ t.close()
     ASSERT_EQ(byteAt(bytes, 0), 0x30u);
     ASSERT_EQ(u16At(bytes, 8), 32u + 3 * 32 + 1 + 263);
 
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open();
     EXPECT_EQ(
         scan(table, {"NAME", "CNT", "H"}),
@@ -181,7 +182,7 @@ t.close()
 class DbfScan : public ::testing::Test {
 protected:
     void SetUp() override {
-        DbfWriter table(dir_ / "SOLUC.DBF", layoutOf(WorkTable::Soluc).fields);
+        DbfWriter table(disk(), dir_ / "SOLUC.DBF", layoutOf(WorkTable::Soluc).fields);
         for (const char* prof : {"O'NE", "o'ne", "ONE", "TWO", "O'NE", "ONE "}) {
             table.append();
             table.setText("PROF", prof);
@@ -209,7 +210,7 @@ protected:
 };
 
 TEST_F(DbfScan, DeletedRecordsAreInvisibleAndEofFollowsTheLastRecord) {
-    DbfTable table(file_);
+    DbfTable table(disk(), file_);
     table.open();
     EXPECT_EQ(table.recordCount(), 5u);
     table.first();
@@ -228,7 +229,7 @@ TEST_F(DbfScan, DeletedRecordsAreInvisibleAndEofFollowsTheLastRecord) {
 
 TEST_F(DbfScan, EmptyTableIsAtEofAtOnce) {
     auto empty = writeTable(dir_ / "EMPTY.DBF", layoutOf(WorkTable::Soluc).fields);
-    DbfTable table(empty);
+    DbfTable table(disk(), empty);
     table.open();
     EXPECT_TRUE(table.eof());
     table.first();
@@ -260,9 +261,9 @@ TEST(DbfShare, TwoObjectsInOneProcessConflictLikeTwoPrograms) {
     TempDir dir;
     auto file = writeTable(dir / "PROFT.DBF", layoutOf(WorkTable::Proft).fields);
     for (const auto& c : cases) {
-        DbfTable holder(file);
+        DbfTable holder(disk(), file);
         holder.open(c.holder);
-        DbfTable opener(file);
+        DbfTable opener(disk(), file);
         std::string message = errorOf([&] { opener.open(c.opener); });
         if (c.conflicts) {
             EXPECT_EQ(message, file.string() + ": está en uso por otro programa");
@@ -291,13 +292,13 @@ TEST(DbfShare, ReadOnlyFilesOpenForReading) {
                     std::filesystem::perms::others_exec);
     const std::string answer = test::runWithoutPrivileges([&] {
         std::string seen;
-        DbfTable reader(file);
+        DbfTable reader(disk(), file);
         reader.open(OpenMode::ReadOnly);
         for (reader.first(); !reader.eof(); reader.next()) seen += reader.text("PROF") + ";";
         reader.close();  // so that only the file's permissions stand in a writer's way
         // A user whom permissions do not bind (the superuser of wine's Windows) may write.
         if (std::ofstream(file, std::ios::binary | std::ios::app)) return seen + "may write";
-        DbfTable writer(file);
+        DbfTable writer(disk(), file);
         seen += errorOf([&] { writer.open(OpenMode::Exclusive); });
         return seen;
     });
@@ -311,11 +312,11 @@ TEST(DbfShare, CreateFailsWithoutTouchingATableInUse) {
     TempDir dir;
     auto file = writeTable(dir / "AULAT.DBF", layoutOf(WorkTable::Aulat).fields,
                            {[](DbfWriter& w) { w.setText("ABREV", "A1"); }});
-    DbfTable holder(file);
+    DbfTable holder(disk(), file);
     holder.open(OpenMode::Shared);
     const std::string before = readFile(file);
 
-    EXPECT_EQ(errorOf([&] { DbfWriter(file, layoutOf(WorkTable::Aulat).fields); }),
+    EXPECT_EQ(errorOf([&] { DbfWriter(disk(), file, layoutOf(WorkTable::Aulat).fields); }),
               file.string() + ": está en uso por otro programa");
     EXPECT_EQ(readFile(file), before);
 }
@@ -327,13 +328,13 @@ TEST(DbfShare, ExclusiveHolderInAnotherProcessBlocksOpening) {
         test::HeldByAnotherProcess holder(file, "table-exclusive");
         ASSERT_TRUE(holder.holds());
         for (OpenMode mode : {OpenMode::Exclusive, OpenMode::Shared}) {
-            DbfTable table(file);
+            DbfTable table(disk(), file);
             std::string message = errorOf([&] { table.open(mode); });
             EXPECT_EQ(message, test::utf8(file) + ": está en uso por otro programa");
         }
     }
 
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open(OpenMode::Exclusive);
     EXPECT_TRUE(table.isOpen());
 }
@@ -391,7 +392,7 @@ TEST(DbfMalformed, DamagedFilesAreErrorsNamingTheFile) {
         c.damage(bytes);
         auto damaged = dir / "DAMAGED.DBF";
         writeFile(damaged, bytes);
-        DbfTable table(damaged);
+        DbfTable table(disk(), damaged);
         std::string message = errorOf([&] { table.open(); });
         EXPECT_EQ(message.rfind(damaged.string() + ": ", 0), 0u) << message;
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
@@ -410,18 +411,18 @@ TEST(DbfMalformed, MissingEndMarkerAndShortRecordCountAreTolerated) {
     bytes.pop_back();  // no 0x1A
     writeFile(file, bytes);
     {
-        DbfTable table(file);
+        DbfTable table(disk(), file);
         table.open();
         EXPECT_EQ(scan(table, {"ABREV"}),
                   (std::vector<std::vector<std::string>>{{"A"}, {"B"}, {"C"}}));
     }
     putU32(bytes, 4, 2);  // the count wins over the data present
     writeFile(file, bytes);
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open(OpenMode::Exclusive);
     EXPECT_EQ(scan(table, {"ABREV"}), (std::vector<std::vector<std::string>>{{"A"}, {"B"}}));
     table.close();
-    auto writer = DbfWriter::appendTo(file);  // appending goes after the counted records
+    auto writer = DbfWriter::appendTo(disk(), file);  // appending goes after the counted records
     writer.append();
     writer.setText("ABREV", "D");
     writer.post();
@@ -452,9 +453,10 @@ protected:
     void SetUp() override {
         file_ = dir_ / "GRANDE.DBF";
         {
-            DbfWriter table(file_, {{"TEXTO", FieldType::Text, 100},
-                                    {"N", FieldType::Integer, 0},
-                                    {"CLASE", FieldType::Text, 2}});
+            DbfWriter table(disk(), file_,
+                            {{"TEXTO", FieldType::Text, 100},
+                             {"N", FieldType::Integer, 0},
+                             {"CLASE", FieldType::Text, 2}});
             for (std::size_t i = 0; i < kCount; ++i) {
                 table.append();
                 table.setText("TEXTO", largeText(i));
@@ -488,7 +490,7 @@ protected:
 };
 
 TEST_F(DbfLarge, ScansAndCountsSeeEveryLiveRecord) {
-    DbfTable table(file_);
+    DbfTable table(disk(), file_);
     table.open(OpenMode::ReadOnly);
     EXPECT_EQ(table.recordCount(), kCount - deleted_.size());
     std::size_t expected = 0;
@@ -502,7 +504,7 @@ TEST_F(DbfLarge, ScansAndCountsSeeEveryLiveRecord) {
 }
 
 TEST_F(DbfLarge, LookupsInAnyOrderReadTheRecordAskedFor) {
-    DbfTable table(file_);
+    DbfTable table(disk(), file_);
     table.open(OpenMode::ReadOnly);
     std::vector<std::size_t> order(kCount);
     for (std::size_t i = 0; i < kCount; ++i) order[i] = i;
@@ -531,7 +533,7 @@ TEST_F(DbfLarge, LookupsInAnyOrderReadTheRecordAskedFor) {
 // Records appended to a large table read back, and so do the ones before them.
 TEST_F(DbfLarge, RecordsAppendedToALargeTableReadBack) {
     {
-        auto writer = DbfWriter::appendTo(file_);
+        auto writer = DbfWriter::appendTo(disk(), file_);
         for (std::size_t i = kCount; i < kCount + 500; ++i) {
             writer.append();
             writer.setText("TEXTO", largeText(i));
@@ -540,7 +542,7 @@ TEST_F(DbfLarge, RecordsAppendedToALargeTableReadBack) {
         }
         writer.close();
     }
-    DbfTable table(file_);
+    DbfTable table(disk(), file_);
     table.open(OpenMode::ReadOnly);
     EXPECT_EQ(table.recordCount(), kCount + 500 - deleted_.size());
     for (std::size_t i = kCount - 10; i < kCount + 500; ++i) {

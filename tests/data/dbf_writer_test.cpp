@@ -14,6 +14,8 @@
 
 #include "base/error.hpp"
 #include "dbase/dbf_table.hpp"
+#include "faulty_file_system.hpp"
+#include "memory_file_system.hpp"
 #include "os/platform_file.hpp"
 #include "test_support.hpp"
 #include "workfolder/table_layouts.hpp"
@@ -21,6 +23,7 @@
 namespace thq::data {
 namespace {
 
+using test::disk;
 using test::errorOf;
 using test::readFile;
 using test::runPython;
@@ -65,14 +68,15 @@ TEST(DbfRoundTrip, TextsAreCutToTheWidthAndLoseOnlyTrailingBlanks) {
         {3, "\xD1\xE1\xFC", "\xD1\xE1\xFC"},  // Windows-1252 bytes pass untouched
         {1, "XY", "X"},
     };
-    TempDir dir;
+    // Written and read back in memory: the format is what is tested, not the disk.
+    test::MemoryFileSystem files;
     std::vector<FieldSpec> fields;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         fields.push_back({textField(i), FieldType::Text, cases[i].width});
     }
-    const auto file = dir / "TEXTS.DBF";
+    const std::filesystem::path file = "TEXTS.DBF";
     {
-        DbfWriter table(file, fields);
+        DbfWriter table(files, file, fields);
         table.append();
         for (std::size_t i = 0; i < cases.size(); ++i) {
             table.setText(textField(i), cases[i].written);
@@ -80,7 +84,7 @@ TEST(DbfRoundTrip, TextsAreCutToTheWidthAndLoseOnlyTrailingBlanks) {
         table.post();
         table.close();
     }
-    DbfTable table(file);
+    DbfTable table(files, file);
     table.open();
     ASSERT_EQ(table.recordCount(), 1u);
     table.first();
@@ -113,12 +117,14 @@ TEST(DbfRoundTrip, NumbersIntegersAndLogicals) {
         {-0.00001, {}, {}, "0", 0, "", "", "            0.0000"},
         {{}, {}, {}, "", 0, "", "", "                  "},
     };
-    TempDir dir;
-    const auto file = dir / "NUMS.DBF";
+    // Written and read back in memory: the format is what is tested, not the disk.
+    test::MemoryFileSystem files;
+    const std::filesystem::path file = "NUMS.DBF";
     {
-        DbfWriter table(file, {{"NUM", FieldType::Number, 0},
-                               {"INT", FieldType::Integer, 0},
-                               {"LOG", FieldType::Logical, 0}});
+        DbfWriter table(files, file,
+                        {{"NUM", FieldType::Number, 0},
+                         {"INT", FieldType::Integer, 0},
+                         {"LOG", FieldType::Logical, 0}});
         for (const auto& c : cases) {
             table.append();
             if (c.number) table.setNumber("NUM", *c.number);
@@ -129,12 +135,12 @@ TEST(DbfRoundTrip, NumbersIntegersAndLogicals) {
         }
         table.close();
     }
-    const std::string bytes = readFile(file);
+    const std::string bytes = files.read(file);
     const std::size_t headerLength = u16At(bytes, 8);
     const std::size_t recordLength = u16At(bytes, 10);
     ASSERT_EQ(recordLength, 1u + 18 + 11 + 1);
 
-    DbfTable table(file);
+    DbfTable table(files, file);
     table.open();
     ASSERT_EQ(table.recordCount(), cases.size());
     std::size_t i = 0;
@@ -154,7 +160,7 @@ TEST(DbfRoundTrip, NumbersIntegersAndLogicals) {
 TEST(DbfRoundTrip, ValuesTooWideForANumericFieldNameTheFileAndField) {
     TempDir dir;
     const auto file = dir / "PROFT.DBF";
-    DbfWriter writer(file, layoutOf(WorkTable::Proft).fields);
+    DbfWriter writer(disk(), file, layoutOf(WorkTable::Proft).fields);
     writer.append();
     for (double value : {1e11, -1e10, std::nan(""), HUGE_VAL}) {
         std::string message = errorOf([&] { writer.setNumber("DNI", value); });
@@ -164,7 +170,7 @@ TEST(DbfRoundTrip, ValuesTooWideForANumericFieldNameTheFileAndField) {
     writer.setNumber("DNI", -9999999999.0);  // 11 characters: fits
     writer.post();
     writer.close();
-    DbfTable table(file);
+    DbfTable table(disk(), file);
     table.open();
     table.first();
     EXPECT_EQ(table.text("DNI"), "-9999999999");
@@ -176,7 +182,7 @@ TEST(DbfWrite, HeaderAndRecordsHaveTheDbase3Layout) {
     const auto& layout = layoutOf(WorkTable::Proft);
     const auto file = tableFile(dir.path(), WorkTable::Proft);
     {
-        DbfWriter table(file, layout.fields);
+        DbfWriter table(disk(), file, layout.fields);
         for (const char* abbreviation : {"AB", "CD"}) {
             table.append();
             table.setText("ABREV", abbreviation);
@@ -222,30 +228,33 @@ TEST(DbfWrite, HeaderAndRecordsHaveTheDbase3Layout) {
 }
 
 TEST(DbfWrite, FailedWriteReportsTheFile) {
-    if (!test::kFaultInjection) GTEST_SKIP() << "needs the fault injector (TH_FAULT_INJECTION)";
     TempDir dir;
     const auto file = dir / "CURSOST.DBF";
-    DbfWriter table(file, layoutOf(WorkTable::Cursost).fields);
+    test::FaultyFileSystem files;
+    DbfWriter table(files, file, layoutOf(WorkTable::Cursost).fields);
     table.append();
     table.setText("ABREV", "1A");
     table.post();
 
     // The records' write fails as on a full disk.
-    test::failNextWrite();
-    std::string message = errorOf([&] { table.close(); });
-    test::stopFailing();
+    std::string message;
+    {
+        test::ArmedFault fault(files, 1, ENOSPC);
+        message = errorOf([&] { table.close(); });
+    }
     EXPECT_EQ(message.rfind(test::utf8(file) + ": no se puede escribir: ", 0), 0u) << message;
 }
 
 TEST(DbfWrite, UnknownFieldsAndMissingFoldersAreNamed) {
     TempDir dir;
     const auto file = dir / "PROFT.DBF";
-    DbfWriter table(file, layoutOf(WorkTable::Proft).fields);
+    DbfWriter table(disk(), file, layoutOf(WorkTable::Proft).fields);
     table.append();
     EXPECT_EQ(errorOf([&] { table.setText("XYZ", "1"); }),
               file.string() + ": la tabla no tiene el campo «XYZ»");
     EXPECT_EQ(errorOf([&] {
-                  DbfWriter(dir / "NOFOLDER" / "PROFT.DBF", layoutOf(WorkTable::Proft).fields);
+                  DbfWriter(disk(), dir / "NOFOLDER" / "PROFT.DBF",
+                            layoutOf(WorkTable::Proft).fields);
               }),
               (dir / "NOFOLDER" / "PROFT.DBF").string() + ": la carpeta no existe");
 }
@@ -281,7 +290,7 @@ for r in t:
         std::string expectedFields;
         std::vector<std::string> expectedRows;
         {
-            DbfWriter table(file, layout.fields);
+            DbfWriter table(disk(), file, layout.fields);
             for (int row = 0; row < 2; ++row) {
                 table.append();
                 std::string line;
@@ -393,22 +402,22 @@ void fill(Table& table, const Values& values) {
 // same file as one written whole.
 TEST(DbfWriter, AContinuedTableIsTheTableWrittenWhole) {
     TempDir dir;
-    DbfWriter whole(dir / "WHOLE.DBF", kFields);
+    DbfWriter whole(disk(), dir / "WHOLE.DBF", kFields);
     for (const auto& values : kRecords) fill(whole, values);
     fill(whole, kRecords[0]);
     whole.close();
 
-    DbfWriter writer(dir / "WRITER.DBF", kFields);
+    DbfWriter writer(disk(), dir / "WRITER.DBF", kFields);
     for (const auto& values : kRecords) fill(writer, values);
     EXPECT_EQ(writer.recordCount(), kRecords.size());
     writer.close();
-    auto more = DbfWriter::appendTo(dir / "WRITER.DBF");
+    auto more = DbfWriter::appendTo(disk(), dir / "WRITER.DBF");
     EXPECT_EQ(more.recordCount(), kRecords.size());
     fill(more, kRecords[0]);
     more.close();
     EXPECT_EQ(readFile(dir / "WRITER.DBF"), readFile(dir / "WHOLE.DBF"));
 
-    DbfTable table(dir / "WRITER.DBF");
+    DbfTable table(disk(), dir / "WRITER.DBF");
     table.open(OpenMode::ReadOnly);
     std::vector<std::string> read;
     for (table.first(); !table.eof(); table.next()) {
@@ -422,7 +431,7 @@ TEST(DbfWriter, AContinuedTableIsTheTableWrittenWhole) {
 
 TEST(DbfWriter, RefusesWhatItCannotWriteNamingTheFile) {
     TempDir dir;
-    DbfWriter writer(dir / "T.DBF", kFields);
+    DbfWriter writer(disk(), dir / "T.DBF", kFields);
     const std::string file = (dir / "T.DBF").string() + ": ";
     const std::vector<std::pair<std::function<void()>, std::string>> cases = {
         {[&] { writer.setText("CODIGO", "x"); }, "no hay ningún registro nuevo en curso"},
@@ -452,7 +461,7 @@ TEST(DbfWriter, RefusesWhatItCannotWriteNamingTheFile) {
     writer.post();
     writer.close();
     // Reading by index is bounded the same way.
-    DbfTable table(dir / "T.DBF");
+    DbfTable table(disk(), dir / "T.DBF");
     table.open(OpenMode::ReadOnly);
     table.first();
     EXPECT_EQ(table.textAt(table.fieldIndex("horas")), "2.5");
@@ -460,7 +469,7 @@ TEST(DbfWriter, RefusesWhatItCannotWriteNamingTheFile) {
               file + "la tabla no tiene el campo número 6");
     EXPECT_EQ(errorOf([&] { (void)table.integerAt(5); }),
               file + "la tabla no tiene el campo número 6");
-    EXPECT_EQ(errorOf([&] { (void)DbfWriter::appendTo(dir / "NO.DBF"); }),
+    EXPECT_EQ(errorOf([&] { (void)DbfWriter::appendTo(disk(), dir / "NO.DBF"); }),
               (dir / "NO.DBF").string() + ": la tabla no existe");
 }
 

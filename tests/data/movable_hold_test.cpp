@@ -19,7 +19,7 @@ using platform::ShareMode;
 TEST(MovableHold, KeepsOthersOutAndLetsItsHolderMoveTheFile) {
     TempDir dir;
     writeFile(dir / "PROFT.DBF", "old table");
-    File held = File::open(dir / "PROFT.DBF", OpenIntent::ReadWrite, ShareMode::ExclusiveMovable);
+    File held = disk().open(dir / "PROFT.DBF", OpenIntent::ReadWrite, ShareMode::ExclusiveMovable);
     struct Attempt {
         OpenIntent intent;
         ShareMode share;
@@ -31,7 +31,7 @@ TEST(MovableHold, KeepsOthersOutAndLetsItsHolderMoveTheFile) {
     for (const auto& name : {"PROFT.DBF", "moved/PROFT.DBF"}) {
         for (const auto& other : others) {
             try {
-                File::open(dir / name, other.intent, other.share);
+                disk().open(dir / name, other.intent, other.share);
                 ADD_FAILURE() << name << " opened while held";
             } catch (const Error& e) {
                 EXPECT_EQ(e.kind(), ErrorKind::InUse);
@@ -41,11 +41,11 @@ TEST(MovableHold, KeepsOthersOutAndLetsItsHolderMoveTheFile) {
         }
         if (std::string(name) == "PROFT.DBF") {
             std::filesystem::create_directory(dir / "moved");
-            platform::renameReplacing(dir / "PROFT.DBF", dir / "moved" / "PROFT.DBF");
+            disk().renameReplacing(dir / "PROFT.DBF", dir / "moved" / "PROFT.DBF");
         }
     }
     held.close();
-    File::open(dir / "moved" / "PROFT.DBF", OpenIntent::ReadWrite, ShareMode::Exclusive).close();
+    disk().open(dir / "moved" / "PROFT.DBF", OpenIntent::ReadWrite, ShareMode::Exclusive).close();
     EXPECT_EQ(readFile(dir / "moved" / "PROFT.DBF"), "old table");
 }
 

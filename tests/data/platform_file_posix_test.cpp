@@ -17,6 +17,7 @@
 namespace thq::platform {
 namespace {
 
+using test::disk;
 using test::errorOf;
 using test::readFile;
 using test::snapshotFolder;
@@ -44,7 +45,7 @@ TEST(PlatformFilePosix, CreatedFilesFollowTheUmask) {
     for (mode_t mask : {022, 027, 077}) {
         ScopedUmask umask(mask);
         auto path = dir / ("F" + std::to_string(mask));
-        File::create(path, ShareMode::Shared);
+        disk().create(path, ShareMode::Shared);
         EXPECT_EQ(permissionsOf(path), 0666 & ~mask);
     }
 }
@@ -55,7 +56,7 @@ TEST(PlatformFilePosix, AtomicWriteTakesTheUmaskNotTheEarlierFilesPermissions) {
     auto target = dir / "RESULT.XML";
     writeFile(target, "earlier");
     ::chmod(target.c_str(), 0600);
-    writeFileAtomically(target, "new");
+    writeFileAtomically(disk(), target, "new");
     EXPECT_EQ(readFile(target), "new");
     EXPECT_EQ(permissionsOf(target), 0644u);
 }
@@ -63,7 +64,7 @@ TEST(PlatformFilePosix, AtomicWriteTakesTheUmaskNotTheEarlierFilesPermissions) {
 TEST(PlatformFilePosix, NamesAreNotFolded) {
     TempDir dir;
     writeFile(dir / "A.DBF", "x");
-    EXPECT_FALSE(fileExists(dir / "a.dbf"));
+    EXPECT_FALSE(disk().fileExists(dir / "a.dbf"));
 }
 
 TEST(PlatformFilePosix, AtomicWriteIntoAFolderWithoutWritePermission) {
@@ -74,7 +75,7 @@ TEST(PlatformFilePosix, AtomicWriteIntoAFolderWithoutWritePermission) {
     ::chmod((dir / "LOCKED").c_str(), 0555);
     const auto before = snapshotFolder(dir.path());
     const std::string message =
-        errorOf([&] { writeFileAtomically(dir / "LOCKED" / "OUT.XML", "new"); });
+        errorOf([&] { writeFileAtomically(disk(), dir / "LOCKED" / "OUT.XML", "new"); });
     ::chmod((dir / "LOCKED").c_str(), 0755);
     EXPECT_EQ(message.rfind((dir / "LOCKED" / "OUT.XML").string() + ": no se puede escribir: ", 0),
               0u)
@@ -88,9 +89,9 @@ TEST(PlatformFilePosix, FolderListingsNeverFollowLinks) {
     writeFile(dir / "file", "x");
     std::filesystem::create_directory_symlink(dir / "sub", dir / "link");
     std::map<std::string, bool> seen;
-    for (const auto& entry : listFolder(dir.path())) seen[entry.name.string()] = entry.isFolder;
+    for (const auto& entry : disk().listFolder(dir.path())) seen[entry.name.string()] = entry.isFolder;
     EXPECT_EQ(seen, (std::map<std::string, bool>{{"file", false}, {"link", false}, {"sub", true}}));
-    EXPECT_EQ(errorOf([&] { listFolder(dir / "no"); }),
+    EXPECT_EQ(errorOf([&] { disk().listFolder(dir / "no"); }),
               (dir / "no").string() + ": la carpeta no existe");
 }
 
@@ -145,7 +146,7 @@ TEST(PlatformFilePosix, SystemErrorsInSpanish) {
     // Through the adapter: a name longer than the file system takes.
     TempDir dir;
     const auto tooLong = dir / std::string(300, 'N');
-    const std::string message = errorOf([&] { File::create(tooLong, ShareMode::Shared); });
+    const std::string message = errorOf([&] { disk().create(tooLong, ShareMode::Shared); });
     EXPECT_EQ(message, tooLong.string() + ": no se puede crear: el nombre es demasiado largo");
 }
 

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "memory_file_system.hpp"
 #include "test_support.hpp"
 
 namespace thq::platform {
 namespace {
 
+using test::disk;
 using test::errorOf;
 using test::readFile;
 using test::snapshotFolder;
@@ -43,7 +45,7 @@ TEST(PlatformFile, LibraryErrorNumbersInSpanish) {
 TEST(PlatformFile, PositionedReadsAndWrites) {
     TempDir dir;
     auto path = dir / "DATA.BIN";
-    File file = File::create(path, ShareMode::Exclusive);
+    File file = disk().create(path, ShareMode::Exclusive);
     file.writeAt(0, "hello world", 11);
     file.writeAt(6, "WORLD!", 6);
     file.writeAt(20, "z", 1);  // past the end: the gap reads as zeros
@@ -63,7 +65,7 @@ TEST(PlatformFile, PositionedReadsAndWrites) {
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(readFile(path), "hello");
 
-    File moved = File::open(path, OpenIntent::ReadOnly, ShareMode::Shared);
+    File moved = disk().open(path, OpenIntent::ReadOnly, ShareMode::Shared);
     File target = std::move(moved);
     EXPECT_FALSE(moved.isOpen());
     EXPECT_TRUE(target.isOpen());
@@ -86,16 +88,16 @@ TEST(PlatformFile, ShareModesConflictWithinOneProcess) {
     auto path = dir / "T.DBF";
     writeFile(path, "data");
     for (const auto& c : cases) {
-        File holder = File::open(path, OpenIntent::ReadWrite, c.holder);
-        std::string message = errorOf([&] { File::open(path, OpenIntent::ReadWrite, c.opener); });
+        File holder = disk().open(path, OpenIntent::ReadWrite, c.holder);
+        std::string message = errorOf([&] { disk().open(path, OpenIntent::ReadWrite, c.opener); });
         EXPECT_EQ(message, c.conflicts ? path.string() + ": está en uso por otro programa" : "");
         // Creating (which empties the file) is refused the same way, leaving the data.
-        std::string createMessage = errorOf([&] { File::create(path, c.opener); });
+        std::string createMessage = errorOf([&] { disk().create(path, c.opener); });
         if (c.conflicts) {
             EXPECT_EQ(createMessage, path.string() + ": está en uso por otro programa");
             holder.close();
             EXPECT_EQ(readFile(path), "data");
-            File::open(path, OpenIntent::ReadWrite, c.opener);  // free once the holder closes
+            disk().open(path, OpenIntent::ReadWrite, c.opener);  // free once the holder closes
         }
         writeFile(path, "data");
     }
@@ -114,12 +116,12 @@ TEST(PlatformFile, OpenAndCreateNameWhatIsMissing) {
         {dir / "SUB", "es una carpeta, no un archivo"},
     };
     for (const auto& c : opens) {
-        EXPECT_EQ(errorOf([&] { File::open(c.path, OpenIntent::ReadOnly, ShareMode::Shared); }),
+        EXPECT_EQ(errorOf([&] { disk().open(c.path, OpenIntent::ReadOnly, ShareMode::Shared); }),
                   c.path.string() + ": " + c.problem);
     }
-    EXPECT_EQ(errorOf([&] { File::create(dir / "NOFOLDER" / "X.DBF", ShareMode::Exclusive); }),
+    EXPECT_EQ(errorOf([&] { disk().create(dir / "NOFOLDER" / "X.DBF", ShareMode::Exclusive); }),
               (dir / "NOFOLDER" / "X.DBF").string() + ": la carpeta no existe");
-    EXPECT_EQ(errorOf([&] { File::create(dir / "SUB", ShareMode::Exclusive); }),
+    EXPECT_EQ(errorOf([&] { disk().create(dir / "SUB", ShareMode::Exclusive); }),
               (dir / "SUB").string() + ": es una carpeta, no un archivo");
 }
 
@@ -127,31 +129,31 @@ TEST(PlatformFile, FileQueries) {
     TempDir dir;
     writeFile(dir / "A.DBF", "x");
     std::filesystem::create_directory(dir / "SUB");
-    EXPECT_TRUE(fileExists(dir / "A.DBF"));
-    EXPECT_FALSE(isDirectory(dir / "A.DBF"));
-    EXPECT_FALSE(fileExists(dir / "SUB"));  // a folder is not a file
-    EXPECT_TRUE(isDirectory(dir / "SUB"));
-    EXPECT_FALSE(isDirectory(dir / "NONE"));
+    EXPECT_TRUE(disk().fileExists(dir / "A.DBF"));
+    EXPECT_FALSE(disk().isDirectory(dir / "A.DBF"));
+    EXPECT_FALSE(disk().fileExists(dir / "SUB"));  // a folder is not a file
+    EXPECT_TRUE(disk().isDirectory(dir / "SUB"));
+    EXPECT_FALSE(disk().isDirectory(dir / "NONE"));
 
-    EXPECT_FALSE(removeFileQuietly(dir / "SUB"));
-    EXPECT_TRUE(isDirectory(dir / "SUB"));
-    EXPECT_TRUE(removeFileQuietly(dir / "A.DBF"));
-    EXPECT_FALSE(fileExists(dir / "A.DBF"));
-    EXPECT_FALSE(removeFileQuietly(dir / "A.DBF"));
+    EXPECT_FALSE(disk().removeFileQuietly(dir / "SUB"));
+    EXPECT_TRUE(disk().isDirectory(dir / "SUB"));
+    EXPECT_TRUE(disk().removeFileQuietly(dir / "A.DBF"));
+    EXPECT_FALSE(disk().fileExists(dir / "A.DBF"));
+    EXPECT_FALSE(disk().removeFileQuietly(dir / "A.DBF"));
 }
 
 TEST(PlatformFile, RenameReplacesAndNamesBothFilesOnFailure) {
     TempDir dir;
     writeFile(dir / "NEW", "new");
     writeFile(dir / "OLD", "old");
-    renameReplacing(dir / "NEW", dir / "OLD");
+    disk().renameReplacing(dir / "NEW", dir / "OLD");
     EXPECT_EQ(readFile(dir / "OLD"), "new");
-    EXPECT_FALSE(fileExists(dir / "NEW"));
-    flushFolder(dir.path());
+    EXPECT_FALSE(disk().fileExists(dir / "NEW"));
+    disk().flushFolder(dir.path());
 
     // The reason in Spanish, as the system gives it ("no existe el archivo", "... o la
     // carpeta").
-    std::string message = errorOf([&] { renameReplacing(dir / "NEW", dir / "OLD"); });
+    std::string message = errorOf([&] { disk().renameReplacing(dir / "NEW", dir / "OLD"); });
     EXPECT_EQ(message.rfind((dir / "NEW").string() + ": no se puede renombrar a " +
                                 (dir / "OLD").string() + ": no existe el archivo",
                             0),
@@ -163,11 +165,11 @@ TEST(PlatformFile, AtomicWriteReplacesAndLeavesNoTemporary) {
     TempDir dir;
     auto target = dir / "RESULT.XML";
     writeFile(target, "earlier");
-    writeFileAtomically(target, std::string("new\0content", 11));
+    writeFileAtomically(disk(), target, std::string("new\0content", 11));
     EXPECT_EQ(readFile(target), std::string("new\0content", 11));
     EXPECT_EQ(snapshotFolder(dir.path()).size(), 1u);  // no temporary file left
 
-    writeFileAtomically(dir / "EMPTY", "");
+    writeFileAtomically(disk(), dir / "EMPTY", "");
     EXPECT_EQ(readFile(dir / "EMPTY"), "");
 }
 
@@ -186,7 +188,7 @@ TEST(PlatformFile, FailedAtomicWriteLeavesTheEarlierFileAndNoTemporary) {
     };
     const auto before = snapshotFolder(dir.path());
     for (const auto& c : cases) {
-        std::string message = errorOf([&] { writeFileAtomically(c.target, "new"); });
+        std::string message = errorOf([&] { writeFileAtomically(disk(), c.target, "new"); });
         EXPECT_EQ(message.rfind(c.target.string() + ": " + c.problemStart, 0), 0u) << message;
         EXPECT_EQ(snapshotFolder(dir.path()), before);
     }
@@ -198,23 +200,23 @@ TEST(PlatformFile, StagedFilesReplaceNothingUntilCommitted) {
     // The longest name a folder entry may have: the temporary beside it must still fit.
     const std::string longName = std::string(251, 'r') + ".xml";
     {
-        StagedFile report(dir / "INFORME.TXT", "report");
-        StagedFile result(dir / longName, "result");
-        StagedFile dropped(dir / "RESULT.XML", "never placed");
+        StagedFile report(disk(), dir / "INFORME.TXT", "report");
+        StagedFile result(disk(), dir / longName, "result");
+        StagedFile dropped(disk(), dir / "RESULT.XML", "never placed");
         // Written in pieces: each after the one before, nothing in place before the commit.
-        StagedFile pieces(dir / "PIEZAS.XML");
+        StagedFile pieces(disk(), dir / "PIEZAS.XML");
         for (const char* piece : {"<r>", "", "texto", "</r>"}) pieces.append(piece);
-        StagedFile droppedPieces(dir / "RESULT.XML");
+        StagedFile droppedPieces(disk(), dir / "RESULT.XML");
         droppedPieces.append("never placed either");
-        const auto entries = listFolder(dir.path());
+        const auto entries = disk().listFolder(dir.path());
         std::size_t temporaries = 0;
         for (const auto& entry : entries) {
             if (isTemporaryFileName(entry.name.string())) ++temporaries;
         }
         EXPECT_EQ(temporaries, 5u);
         EXPECT_EQ(readFile(dir / "RESULT.XML"), "earlier result");
-        EXPECT_FALSE(fileExists(dir / "INFORME.TXT"));
-        EXPECT_FALSE(fileExists(dir / "PIEZAS.XML"));
+        EXPECT_FALSE(disk().fileExists(dir / "INFORME.TXT"));
+        EXPECT_FALSE(disk().fileExists(dir / "PIEZAS.XML"));
         report.commit();
         result.commit();
         EXPECT_THROW(result.commit(), std::logic_error);
@@ -237,19 +239,51 @@ TEST(PlatformFile, OnlyTemporariesWhoseWriterIsGoneAreRemovedAsAbandoned) {
                               ".transhoralis-ABCDEFGHIJ.tmp", ".transhoralis-journal"}) {
         EXPECT_FALSE(isTemporaryFileName(other)) << other;
     }
-    EXPECT_TRUE(removeAbandonedFile(dir / ".transhoralis-0123456789.tmp"));
-    EXPECT_FALSE(fileExists(dir / ".transhoralis-0123456789.tmp"));
+    EXPECT_TRUE(disk().removeAbandonedFile(dir / ".transhoralis-0123456789.tmp"));
+    EXPECT_FALSE(disk().fileExists(dir / ".transhoralis-0123456789.tmp"));
 
-    StagedFile underWay(dir / "OUT.XML", "bytes");
+    StagedFile underWay(disk(), dir / "OUT.XML", "bytes");
     writeFile(dir / "HELD.DBF", "a table in use");
-    File held = File::open(dir / "HELD.DBF", OpenIntent::ReadWrite, ShareMode::Exclusive);
-    for (const auto& entry : listFolder(dir.path())) {
-        EXPECT_FALSE(removeAbandonedFile(dir.path() / entry.name)) << entry.name;
+    File held = disk().open(dir / "HELD.DBF", OpenIntent::ReadWrite, ShareMode::Exclusive);
+    for (const auto& entry : disk().listFolder(dir.path())) {
+        EXPECT_FALSE(disk().removeAbandonedFile(dir.path() / entry.name)) << entry.name;
     }
-    EXPECT_FALSE(removeAbandonedFile(dir / "NO-EXISTE"));
-    EXPECT_EQ(listFolder(dir.path()).size(), 2u);  // the staged result and the held table
+    EXPECT_FALSE(disk().removeAbandonedFile(dir / "NO-EXISTE"));
+    EXPECT_EQ(disk().listFolder(dir.path()).size(), 2u);  // the staged result and the held table
     underWay.commit();
     EXPECT_EQ(readFile(dir / "OUT.XML"), "bytes");
+}
+
+// The in-memory file system of the unit tests holds files as the system does where the core
+// relies on it: share modes, a staged file put in place only by its commit, a held temporary
+// never taken for an abandoned one.
+TEST(MemoryFileSystem, KeepsShareModesAndStagedFilesAsTheSystemDoes) {
+    test::MemoryFileSystem files;
+    files.addFolder("/w");
+    files.write("/w/A.DBF", "a");
+    {
+        File held = files.open("/w/A.DBF", OpenIntent::ReadWrite, ShareMode::Exclusive);
+        EXPECT_EQ(errorOf([&] { files.open("/w/A.DBF", OpenIntent::ReadOnly, ShareMode::Shared); }),
+                  "/w/A.DBF: está en uso por otro programa");
+    }
+    File reader = files.open("/w/A.DBF", OpenIntent::ReadOnly, ShareMode::NoWriters);
+    files.open("/w/A.DBF", OpenIntent::ReadOnly, ShareMode::Shared).close();
+    EXPECT_NE(errorOf([&] { files.open("/w/A.DBF", OpenIntent::ReadWrite, ShareMode::Shared); }),
+              "");
+    reader.close();
+
+    StagedFile staged(files, "/w/R.XML", "new");
+    const auto entries = files.listFolder("/w");
+    ASSERT_EQ(entries.size(), 2u);
+    const auto temporary = entries[0].name == "A.DBF" ? entries[1].name : entries[0].name;
+    EXPECT_TRUE(isTemporaryFileName(temporary.string()));
+    EXPECT_FALSE(files.removeAbandonedFile("/w" / temporary)) << "held by its writer";
+    EXPECT_FALSE(files.fileExists("/w/R.XML"));
+    staged.commit();
+    EXPECT_EQ(files.snapshot("/w"),
+              (std::map<std::string, std::string>{{"A.DBF", "a"}, {"R.XML", "new"}}));
+    EXPECT_EQ(errorOf([&] { writeFileAtomically(files, "/w/NO/R.XML", "x"); }),
+              "/w/NO/R.XML: la carpeta no existe");
 }
 
 TEST(PlatformFile, TodayOnTheLocalClock) {

@@ -9,6 +9,7 @@
 namespace thq::platform {
 namespace {
 
+
 // The reasons embedded in messages are Spanish, whatever language Windows speaks.
 TEST(PlatformFileWin32, SystemErrorsInSpanish) {
     const struct {

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     }
     const std::string hold = argv[1];
     const std::filesystem::path file = test::fromUtf8(argv[2]);
-    data::DbfTable table(file);
+    data::DbfTable table(test::disk(), file);
     bool held = false;
     try {
         if (hold == "table-exclusive" || hold == "table-shared") {

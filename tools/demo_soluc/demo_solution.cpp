@@ -31,9 +31,9 @@ struct Slot {
 };
 
 template <WorkTable Which>
-std::vector<std::string> column(const std::filesystem::path& folder,
+std::vector<std::string> column(platform::FileSystem& files, const std::filesystem::path& folder,
                                 data::TableField<Which> field) {
-    DbfTable table(data::tableFile(folder, Which));
+    DbfTable table(files, data::tableFile(folder, Which));
     table.open(data::OpenMode::Shared);
     const data::WorkTableReader<Which> read(table);
     std::vector<std::string> values;
@@ -41,9 +41,10 @@ std::vector<std::string> column(const std::filesystem::path& folder,
     return values;
 }
 
-std::vector<Assignment> readAssignments(const std::filesystem::path& folder) {
+std::vector<Assignment> readAssignments(platform::FileSystem& files,
+                                        const std::filesystem::path& folder) {
     using namespace data::ASIGT;
-    DbfTable table(data::tableFile(folder, WorkTable::Asigt));
+    DbfTable table(files, data::tableFile(folder, WorkTable::Asigt));
     table.open(data::OpenMode::Shared);
     const data::WorkTableReader<WorkTable::Asigt> read(table);
     std::vector<Assignment> assignments;
@@ -64,9 +65,10 @@ int numberOr0(const std::string& text) {
 }
 
 // Teaching slots: Monday to Friday, every slot of the day that lasts at least 45 minutes.
-std::vector<Slot> readTeachingSlots(const std::filesystem::path& folder) {
+std::vector<Slot> readTeachingSlots(platform::FileSystem& files,
+                                    const std::filesystem::path& folder) {
     using namespace data::DIASHORAST;
-    DbfTable table(data::tableFile(folder, WorkTable::Diashorast));
+    DbfTable table(files, data::tableFile(folder, WorkTable::Diashorast));
     table.open(data::OpenMode::Shared);
     const data::WorkTableReader<WorkTable::Diashorast> read(table);
     std::vector<Slot> slots;
@@ -80,11 +82,11 @@ std::vector<Slot> readTeachingSlots(const std::filesystem::path& folder) {
 
 }  // namespace
 
-DemoSolution writeDemoSolution(const std::filesystem::path& folder) {
-    const auto teachers = column(folder, data::PROFT::ABREV);
-    const auto rooms = column(folder, data::AULAT::ABREV);
-    const auto assignments = readAssignments(folder);
-    const auto slots = readTeachingSlots(folder);
+DemoSolution writeDemoSolution(platform::FileSystem& files, const std::filesystem::path& folder) {
+    const auto teachers = column(files, folder, data::PROFT::ABREV);
+    const auto rooms = column(files, folder, data::AULAT::ABREV);
+    const auto assignments = readAssignments(files, folder);
+    const auto slots = readTeachingSlots(files, folder);
     if (teachers.empty() || rooms.empty() || slots.empty()) {
         throw Error(ErrorKind::InputOutput,
                     fileMessage(platform::displayPath(folder),
@@ -93,7 +95,7 @@ DemoSolution writeDemoSolution(const std::filesystem::path& folder) {
 
     const auto solucPath = data::tableFile(folder, WorkTable::Soluc);
     namespace SOLUC = data::SOLUC;
-    data::DbfWriter soluc(solucPath, data::layoutOf(WorkTable::Soluc).fields);
+    data::DbfWriter soluc(files, solucPath, data::layoutOf(WorkTable::Soluc).fields);
 
     std::set<std::tuple<std::string, int, int>> busy;  // (teacher|group|room, day, hour)
     DemoSolution result;
@@ -149,8 +151,8 @@ DemoSolution writeDemoSolution(const std::filesystem::path& folder) {
     soluc.close();
 
     // The timetable program keeps a production index (SOLUC.MDX) and flags it in the header.
-    auto file = platform::File::open(solucPath, platform::OpenIntent::ReadWrite,
-                                     platform::ShareMode::Exclusive);
+    auto file =
+        files.open(solucPath, platform::OpenIntent::ReadWrite, platform::ShareMode::Exclusive);
     const unsigned char flag = 0x01;
     file.writeAt(28, &flag, 1);
     file.flushToDisk();

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "os/file_system.hpp"
+
 namespace thq::demo {
 
 struct DemoSolution {
@@ -15,6 +17,7 @@ struct DemoSolution {
 // every assignment's hours placed on free weekday slots of one teacher and one room, a few
 // lessons left without a day, and the header's production-index flag set as the timetable
 // program sets it. Deterministic: the same tables give the same file (but for its date).
-DemoSolution writeDemoSolution(const std::filesystem::path& workFolder);
+DemoSolution writeDemoSolution(platform::FileSystem& files,
+                               const std::filesystem::path& workFolder);
 
 }  // namespace thq::demo

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     }
     try {
         const auto workFolder = thq::data::resolveWorkFolder(folder);
-        const auto solution = thq::demo::writeDemoSolution(workFolder);
+        const auto solution =
+            thq::demo::writeDemoSolution(thq::platform::systemFileSystem(), workFolder);
         std::cout << "SOLUC.DBF: " << solution.lessons << " lecciones con día y hora, "
                   << solution.unscheduled << " sin día\n";
         return 0;

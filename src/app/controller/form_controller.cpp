@@ -114,6 +114,7 @@ std::optional<bool> FormController::runImport() {
             runMessages_.push_back(text::noticeLine(notice));
         };
         options.importAnyway = anyway;
+        options.files = &platform::systemFileSystem();
         std::optional<Error> refused;
         try {
             BusyCursor busy(view_);
@@ -155,6 +156,7 @@ void FormController::run(Direction direction) {
         if (direction == Direction::Export) {
             exporter::ExportOptions options = settings_.exportOptions;
             options.notice = keep;
+            options.files = &platform::systemFileSystem();
             if (options.keepCodes == exporter::KeepCodes::No) {
                 options.keepCodes = exporter::KeepCodes::Ask;
             }

@@ -133,9 +133,9 @@ namespace {
 
 // The whole file through the file adapter, whose errors name the file and say why (a folder
 // in its place, a file in use...).
-std::string readWholeFile(const std::filesystem::path& file) {
+std::string readWholeFile(platform::FileSystem& files, const std::filesystem::path& file) {
     platform::File in =
-        platform::File::open(file, platform::OpenIntent::ReadOnly, platform::ShareMode::Shared);
+        files.open(file, platform::OpenIntent::ReadOnly, platform::ShareMode::Shared);
     std::string text(static_cast<std::size_t>(in.size()), '\0');
     text.resize(in.readAt(0, text.data(), text.size()));
     return text;
@@ -146,10 +146,10 @@ std::string readWholeFile(const std::filesystem::path& file) {
 void writeIniValue(const std::filesystem::path& file, std::string_view section,
                    std::string_view key, std::string_view value) {
     try {
-        std::error_code ignored;
+        platform::FileSystem& files = platform::systemFileSystem();
         const std::string current =
-            std::filesystem::exists(file, ignored) ? readWholeFile(file) : std::string();
-        platform::writeFileAtomically(file, setIniValue(current, section, key, value));
+            files.pathExists(file) ? readWholeFile(files, file) : std::string();
+        platform::writeFileAtomically(files, file, setIniValue(current, section, key, value));
     } catch (const std::exception& error) {
         // The system's own words go with it as the detail.
         throw Error(ErrorKind::InputOutput, "Unable to write to " + platform::displayPath(file),

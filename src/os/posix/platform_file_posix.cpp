@@ -24,18 +24,11 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "os/fault_injection.hpp"
+#include "os/file_system.hpp"
 #include "os/platform_file.hpp"
-#include "os/platform_file_common.hpp"
 
 namespace thq::platform {
 namespace {
-
-// Counts one mutating call for the fault injector of test builds: the error number it
-// must fail with, or 0.
-int injectedFault(testing::CallKind kind, const std::filesystem::path& subject) {
-    return detail::countCall(kind, subject);
-}
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& problem) {
     throw Error(ErrorKind::InputOutput, fileMessage(displayPath(path), problem));
@@ -43,14 +36,18 @@ int injectedFault(testing::CallKind kind, const std::filesystem::path& subject) 
 
 [[noreturn]] void failErrno(const std::filesystem::path& path, const std::string& action,
                             int error) {
-    fail(path, action + ": " + systemErrorText(static_cast<std::uint32_t>(error)));
+    const auto code = static_cast<std::uint32_t>(error);
+    throw SystemError(fileMessage(displayPath(path), action + ": " + systemErrorText(code)), code);
 }
 
-int fd(std::intptr_t native) { return static_cast<int>(native); }
+bool isFolder(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 bool folderExists(const std::filesystem::path& path) {
     auto parent = path.parent_path();
-    return parent.empty() || isDirectory(parent);
+    return parent.empty() || isFolder(parent);
 }
 
 // The message for a failed open or create of `path`.
@@ -157,74 +154,42 @@ int fsyncRetrying(int descriptor) {
     return 0;
 }
 
-}  // namespace
-
-File File::open(const std::filesystem::path& path, OpenIntent intent, ShareMode share) {
-    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer; it is refused
-    // below as not a regular file, and the flag is cleared again for a file.
-    int flags = (intent == OpenIntent::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
-    if (intent == OpenIntent::ReadWrite) {
-        if (int error = injectedFault(testing::CallKind::OpenForWrite, path); error != 0)
-            failOpen(path, "no se puede abrir", error);
-    }
-    int descriptor;
-    do {
-        descriptor = ::open(path.c_str(), flags);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) failOpen(path, "no se puede abrir", errno);
-
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        closeQuietly(descriptor);
-        // The same words as on Windows for a folder; anything else that is no regular file
-        // (a device, a pipe) is named as such.
-        fail(path, S_ISDIR(info.st_mode) ? "es una carpeta, no un archivo" : "no es un archivo");
-    }
-    try {
-        const int status = ::fcntl(descriptor, F_GETFL);
-        if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
-            failErrno(path, "no se puede abrir", errno);
+// The message of a failed call of `kind`: the one place where a call's error number becomes
+// its words, for the calls made here and for a test's file system that fails on purpose.
+[[noreturn]] void failCall(CallKind kind, const std::filesystem::path& subject, int error,
+                           const std::filesystem::path& to) {
+    switch (kind) {
+        case CallKind::Create:
+            failOpen(subject, "no se puede crear", error);
+        case CallKind::OpenForWrite:
+            failOpen(subject, "no se puede abrir", error);
+        case CallKind::Write:
+        case CallKind::Truncate:
+            failErrno(subject, "no se puede escribir", error);
+        case CallKind::FlushFile:
+            failErrno(subject, "no se puede guardar en disco", error);
+        case CallKind::FlushFolder:
+            failErrno(subject.empty() ? std::filesystem::path(".") : subject,
+                      "no se puede guardar en disco", error);
+        case CallKind::Rename: {
+            const auto code = static_cast<std::uint32_t>(error);
+            throw SystemError(
+                fileMessage(displayPath(subject), "no se puede renombrar a " + displayPath(to) +
+                                                      ": " + systemErrorText(code)),
+                code);
         }
-        if (!lockShareMode(descriptor, share, path)) throw inUseError(displayPath(path));
-    } catch (...) {
-        closeQuietly(descriptor);
-        throw;
+        case CallKind::Remove:
+            failErrno(subject, "no se puede borrar", error);
+        case CallKind::CreateFolder:
+            if (error == ENOENT || error == ENOTDIR) {
+                fail(subject, "la carpeta que la contiene no existe");
+            }
+            failErrno(subject, "no se puede crear la carpeta", error);
+        case CallKind::RemoveFolder:
+            break;
     }
-    File file;
-    file.path_ = path;
-    file.native_ = descriptor;
-    return file;
+    failErrno(subject, "no se puede borrar la carpeta", error);
 }
-
-File File::create(const std::filesystem::path& path, ShareMode share) {
-    // No O_TRUNC: the file is emptied only once the lock shows no one else holds it.
-    if (int error = injectedFault(testing::CallKind::Create, path); error != 0)
-        failOpen(path, "no se puede crear", error);
-    int descriptor;
-    do {
-        descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) failOpen(path, "no se puede crear", errno);
-
-    File file;
-    file.path_ = path;
-    file.native_ = descriptor;
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) fail(path, "no es un archivo");
-    if (!lockShareMode(descriptor, share, path)) throw inUseError(displayPath(path));
-    file.truncate(0);
-    return file;
-}
-
-bool File::isOpen() const noexcept { return native_ >= 0; }
-
-std::uint64_t File::size() const {
-    struct stat info {};
-    if (::fstat(fd(native_), &info) != 0) failErrno(path_, "no se puede leer", errno);
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
-namespace {
 
 // Reads up to n bytes from `offset`, fewer only at the end of the file.
 std::size_t readAllAt(int descriptor, const std::filesystem::path& path, std::uint64_t offset,
@@ -244,291 +209,285 @@ std::size_t readAllAt(int descriptor, const std::filesystem::path& path, std::ui
     return total;
 }
 
-}  // namespace
-
-std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
-    return readAllAt(fd(native_), path_, offset, buffer, n);
-}
-
-void File::writeAt(std::uint64_t offset, const void* buffer, std::size_t n) {
-    if (int error = injectedFault(testing::CallKind::Write, path_); error != 0)
-        failErrno(path_, "no se puede escribir", error);
-    int error = writeAllAt(fd(native_), offset, static_cast<const char*>(buffer), n);
-    if (error != 0) failErrno(path_, "no se puede escribir", error);
-}
-
-void File::truncate(std::uint64_t size) {
-    if (int error = injectedFault(testing::CallKind::Truncate, path_); error != 0)
-        failErrno(path_, "no se puede escribir", error);
-    while (::ftruncate(fd(native_), static_cast<off_t>(size)) != 0) {
-        if (errno == EINTR) continue;
-        failErrno(path_, "no se puede escribir", errno);
-    }
-}
-
-void File::flushToDisk() {
-    int error = injectedFault(testing::CallKind::FlushFile, path_);
-    if (error == 0) error = fsyncRetrying(fd(native_));
-    if (error != 0) failErrno(path_, "no se puede guardar en disco", error);
-}
-
-void File::close() {
+class PosixFile final : public OpenFile {
+public:
+    PosixFile(std::filesystem::path path, int descriptor)
+        : path_(std::move(path)), descriptor_(descriptor) {}
     // Closing releases the lock with the open file description.
-    if (native_ >= 0) ::close(fd(native_));
-    native_ = -1;
-}
+    ~PosixFile() override { closeQuietly(descriptor_); }
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
 
-bool fileExists(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool pathExists(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-bool isDirectory(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool removeFileQuietly(const std::filesystem::path& path) {
-    if (injectedFault(testing::CallKind::Remove, path) != 0) return false;
-    return ::unlink(path.c_str()) == 0;
-}
-
-void renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    int error = injectedFault(testing::CallKind::Rename, from);
-    if (error == 0 && ::rename(from.c_str(), to.c_str()) != 0) error = errno;
-    if (error != 0) {
-        fail(from, "no se puede renombrar a " + displayPath(to) + ": " +
-                       systemErrorText(static_cast<std::uint32_t>(error)));
-    }
-}
-
-namespace {
-
-// Flushes a folder's entries; 0 or the error number. `subject` is what a failure is about.
-int syncFolder(const std::filesystem::path& folder, const std::filesystem::path& subject) {
-    if (int error = injectedFault(testing::CallKind::FlushFolder, subject); error != 0)
-        return error;
-    std::filesystem::path target = folder.empty() ? std::filesystem::path(".") : folder;
-    int descriptor = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return errno;
-    int error = fsyncRetrying(descriptor);
-    ::close(descriptor);
-    // Some file systems cannot flush a folder at all; their renames are as durable as they get.
-    if (error == EINVAL || error == EROFS) return 0;
-    return error;
-}
-
-}  // namespace
-
-void flushFolder(const std::filesystem::path& folder) {
-    std::filesystem::path target = folder.empty() ? std::filesystem::path(".") : folder;
-    if (int error = syncFolder(target, target); error != 0) {
-        failErrno(target, "no se puede guardar en disco", error);
-    }
-}
-
-bool createFolder(const std::filesystem::path& folder) {
-    int error = injectedFault(testing::CallKind::CreateFolder, folder);
-    if (error == 0 && ::mkdir(folder.c_str(), 0777) == 0) return true;  // the umask decides
-    if (error == 0) error = errno;
-    if (error == EEXIST) return false;
-    if (error == ENOENT || error == ENOTDIR) fail(folder, "la carpeta que la contiene no existe");
-    failErrno(folder, "no se puede crear la carpeta", error);
-}
-
-void removeFolderTree(const std::filesystem::path& folder) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        if (errno == ENOENT) return;
-        failErrno(folder, "no se puede borrar la carpeta", errno);
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        // A file or a symbolic link where the folder was: removed itself, never followed.
-        int error = injectedFault(testing::CallKind::Remove, folder);
-        if (error == 0 && ::unlink(folder.c_str()) != 0) error = errno;
-        if (error != 0 && error != ENOENT) failErrno(folder, "no se puede borrar", error);
-        return;
-    }
-    std::vector<std::filesystem::path> entries;
-    if (DIR* listing = ::opendir(folder.c_str()); listing != nullptr) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") entries.push_back(folder / std::string(name));
-        }
-        ::closedir(listing);
-    } else {
-        failErrno(folder, "no se puede leer la carpeta", errno);
-    }
-    for (const auto& entry : entries) removeFolderTree(entry);
-    int error = injectedFault(testing::CallKind::RemoveFolder, folder);
-    if (error == 0 && ::rmdir(folder.c_str()) != 0) error = errno;
-    if (error != 0 && error != ENOENT) failErrno(folder, "no se puede borrar la carpeta", error);
-}
-
-bool removeEmptyFolder(const std::filesystem::path& folder) {
-    if (injectedFault(testing::CallKind::RemoveFolder, folder) != 0) return false;
-    return ::rmdir(folder.c_str()) == 0;
-}
-
-std::vector<FolderEntry> listFolder(const std::filesystem::path& folder) {
-    std::vector<FolderEntry> entries;
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) {
-        if (errno == ENOENT || errno == ENOTDIR) fail(folder, "la carpeta no existe");
-        failErrno(folder, "no se puede leer la carpeta", errno);
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    std::uint64_t size() const override {
         struct stat info {};
-        // lstat: a link is an entry of its own, never the folder it may point to.
-        const bool isFolder =
-            ::lstat((folder / std::string(name)).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        entries.push_back({std::string(name), isFolder});
+        if (::fstat(descriptor_, &info) != 0) failErrno(path_, "no se puede leer", errno);
+        return static_cast<std::uint64_t>(info.st_size);
     }
-    ::closedir(listing);
-    return entries;
+
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) const override {
+        return readAllAt(descriptor_, path_, offset, buffer, n);
+    }
+
+    void writeAt(std::uint64_t offset, const void* buffer, std::size_t n) override {
+        int error = writeAllAt(descriptor_, offset, static_cast<const char*>(buffer), n);
+        if (error != 0) failCall(CallKind::Write, path_, error, {});
+    }
+
+    void truncate(std::uint64_t size) override {
+        while (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
+            if (errno == EINTR) continue;
+            failCall(CallKind::Truncate, path_, errno, {});
+        }
+    }
+
+    void flushToDisk() override {
+        if (int error = fsyncRetrying(descriptor_); error != 0) {
+            failCall(CallKind::FlushFile, path_, error, {});
+        }
+    }
+
+private:
+    std::filesystem::path path_;
+    int descriptor_;
+};
+
+File fileOf(const std::filesystem::path& path, int descriptor) {
+    try {
+        return File(path, std::make_unique<PosixFile>(path, descriptor));
+    } catch (...) {
+        closeQuietly(descriptor);
+        throw;
+    }
 }
 
-namespace {
+// flock() on the folder itself: the lock belongs to this open folder, so a second claim
+// conflicts also within one process, and nothing has to be created in the work folder.
+class PosixFolderHold final : public FolderLock::Hold {
+public:
+    explicit PosixFolderHold(int descriptor) : descriptor_(descriptor) {}
+    ~PosixFolderHold() override { closeQuietly(descriptor_); }
+    PosixFolderHold(const PosixFolderHold&) = delete;
+    PosixFolderHold& operator=(const PosixFolderHold&) = delete;
 
-// Creates the temporary file of a StagedFile beside `target`, held exclusively; returns the
-// descriptor and sets `temporary`.
-int createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
-    const std::filesystem::path folder = target.parent_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder / detail::temporaryFileName();
-        // 0666: the user's umask decides the permissions, as for any file saved here.
-        if (int error = injectedFault(testing::CallKind::Create, target); error != 0) {
-            failErrno(target, "no se puede escribir", error);
-        }
-        const int descriptor =
-            ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+private:
+    int descriptor_;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    File open(const std::filesystem::path& path, OpenIntent intent, ShareMode share) override {
+        // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer; it is
+        // refused below as not a regular file, and the flag is cleared again for a file.
+        int flags = (intent == OpenIntent::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+        int descriptor;
+        do {
+            descriptor = ::open(path.c_str(), flags);
+        } while (descriptor < 0 && errno == EINTR);
         if (descriptor < 0) {
-            if (errno == EEXIST || errno == EINTR) continue;
-            failErrno(target, "no se puede escribir", errno);
+            failOpen(path, "no se puede abrir", errno);
         }
-        // Held from here on. A cleanup that found the file in the instant before the lock and
-        // removed it as abandoned leaves it without a name: then another name is tried.
         struct stat info {};
-        bool held = false;
+        if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+            closeQuietly(descriptor);
+            // The same words as on Windows for a folder; anything else that is no regular file
+            // (a device, a pipe) is named as such.
+            fail(path,
+                 S_ISDIR(info.st_mode) ? "es una carpeta, no un archivo" : "no es un archivo");
+        }
         try {
-            held = lockShareMode(descriptor, ShareMode::Exclusive, temporary);
+            const int status = ::fcntl(descriptor, F_GETFL);
+            if (status < 0 || ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
+                failErrno(path, "no se puede abrir", errno);
+            }
+            if (!lockShareMode(descriptor, share, path)) throw inUseError(displayPath(path));
         } catch (...) {
-            ::unlink(temporary.c_str());
             closeQuietly(descriptor);
             throw;
         }
-        if (held && ::fstat(descriptor, &info) == 0 && info.st_nlink > 0) return descriptor;
-        closeQuietly(descriptor);
+        return fileOf(path, descriptor);
     }
-    fail(target, "no se puede crear un archivo temporal");
-}
 
-}  // namespace
+    File create(const std::filesystem::path& path, ShareMode share) override {
+        // No O_TRUNC: the file is emptied only once the lock shows no one else holds it.
+        int descriptor;
+        do {
+            descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        } while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0) failCall(CallKind::Create, path, errno, {});
 
-StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
-    const std::filesystem::path folder = target.parent_path();
-    if (!folder.empty() && !isDirectory(folder)) fail(target, "la carpeta no existe");
-    if (isDirectory(target)) fail(target, "no se puede escribir: es una carpeta, no un archivo");
-    native_ = createTemporary(target, temporary_);
-}
-
-namespace {
-
-// Gives up a staged file that could not be written: the temporary goes, the error is thrown.
-[[noreturn]] void abandon(std::intptr_t& native, const std::filesystem::path& temporary,
-                          const std::filesystem::path& target, int error) {
-    ::unlink(temporary.c_str());
-    closeQuietly(fd(native));
-    native = -1;
-    failErrno(target, "no se puede escribir", error);
-}
-
-}  // namespace
-
-void StagedFile::append(std::string_view bytes) {
-    if (native_ < 0 || finished_) throw std::logic_error("StagedFile::append: not writable");
-    // Each step counts as one call for the fault injector, named after the target.
-    int error = injectedFault(testing::CallKind::Write, target_);
-    if (error == 0) error = writeAllAt(fd(native_), size_, bytes.data(), bytes.size());
-    if (error != 0) abandon(native_, temporary_, target_, error);
-    size_ += bytes.size();
-}
-
-void StagedFile::finish() {
-    if (native_ < 0) throw std::logic_error("StagedFile::finish: nothing to finish");
-    if (finished_) return;
-    int error = injectedFault(testing::CallKind::FlushFile, target_);
-    if (error == 0) error = fsyncRetrying(fd(native_));  // on disk before it takes the name
-    if (error != 0) abandon(native_, temporary_, target_, error);
-    finished_ = true;
-}
-
-std::size_t StagedFile::readAt(std::uint64_t offset, char* buffer, std::size_t n) const {
-    if (native_ < 0) throw std::logic_error("StagedFile::readAt: nothing to read");
-    return readAllAt(fd(native_), target_, offset, buffer, n);
-}
-
-StagedFile::~StagedFile() {
-    if (native_ < 0) return;
-    ::unlink(temporary_.c_str());
-    closeQuietly(fd(native_));
-}
-
-void StagedFile::commit() {
-    if (native_ < 0) throw std::logic_error("StagedFile::commit: nothing to commit");
-    finish();
-    // Renamed while still held: no cleanup can take the file between the two.
-    int error = injectedFault(testing::CallKind::Rename, target_);
-    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary_.c_str());
-        closeQuietly(fd(native_));
-        native_ = -1;
-        failErrno(target_, "no se puede escribir", error);
-    }
-    closeQuietly(fd(native_));
-    native_ = -1;
-    // The new name on disk too: a power cut from here on leaves the new file.
-    if (int flushError = syncFolder(target_.parent_path(), target_); flushError != 0) {
-        failErrno(target_, "no se puede guardar en disco", flushError);
-    }
-}
-
-bool removeAbandonedFile(const std::filesystem::path& file) {
-    if (injectedFault(testing::CallKind::Remove, file) != 0) return false;
-    int descriptor;
-    do {
-        descriptor = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return false;
-    bool removed = false;
-    try {
-        // Removed while held, so no writer can take it up meanwhile.
-        if (lockShareMode(descriptor, ShareMode::Exclusive, file)) {
-            removed = ::unlink(file.c_str()) == 0;
+        File file = fileOf(path, descriptor);
+        struct stat info {};
+        if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+            fail(path, "no es un archivo");
         }
-    } catch (const Error&) {
+        if (!lockShareMode(descriptor, share, path)) throw inUseError(displayPath(path));
+        file.truncate(0);
+        return file;
     }
-    closeQuietly(descriptor);
-    return removed;
+
+    std::optional<File> createNew(const std::filesystem::path& path) override {
+        // 0666: the user's umask decides the permissions, as for any file saved here.
+        int descriptor;
+        do {
+            descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0) {
+            if (errno == EEXIST) return std::nullopt;
+            failErrno(path, "no se puede crear", errno);
+        }
+        // Held from here on. A cleanup that found the file in the instant before the lock and
+        // removed it as abandoned leaves it without a name: then it is as if it had existed.
+        struct stat info {};
+        bool held = false;
+        try {
+            held = lockShareMode(descriptor, ShareMode::Exclusive, path);
+        } catch (...) {
+            ::unlink(path.c_str());
+            closeQuietly(descriptor);
+            throw;
+        }
+        if (held && ::fstat(descriptor, &info) == 0 && info.st_nlink > 0) {
+            return fileOf(path, descriptor);
+        }
+        closeQuietly(descriptor);
+        return std::nullopt;
+    }
+
+    bool fileExists(const std::filesystem::path& path) override {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+
+    bool pathExists(const std::filesystem::path& path) override {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0;
+    }
+
+    bool isDirectory(const std::filesystem::path& path) override { return isFolder(path); }
+
+    EntryKind entryKind(const std::filesystem::path& path) override {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT) return EntryKind::None;
+            failErrno(path, "no se puede borrar la carpeta", errno);
+        }
+        return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::Other;
+    }
+
+    bool removeFile(const std::filesystem::path& path) override {
+        if (::unlink(path.c_str()) == 0) return true;
+        if (errno == ENOENT) return false;
+        failCall(CallKind::Remove, path, errno, {});
+    }
+
+    void renameReplacing(const std::filesystem::path& from,
+                         const std::filesystem::path& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) failCall(CallKind::Rename, from, errno, to);
+    }
+
+    void flushFolder(const std::filesystem::path& folder) override {
+        std::filesystem::path target = folder.empty() ? std::filesystem::path(".") : folder;
+        int descriptor = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int error = descriptor < 0 ? errno : fsyncRetrying(descriptor);
+        if (descriptor >= 0) ::close(descriptor);
+        // Some file systems cannot flush a folder at all; their renames are as durable as
+        // they get.
+        if (error == 0 || error == EINVAL || error == EROFS) return;
+        failCall(CallKind::FlushFolder, target, error, {});
+    }
+
+    bool createFolder(const std::filesystem::path& folder) override {
+        if (::mkdir(folder.c_str(), 0777) == 0) return true;  // the umask decides
+        if (errno == EEXIST) return false;
+        failCall(CallKind::CreateFolder, folder, errno, {});
+    }
+
+    bool removeFolder(const std::filesystem::path& folder) override {
+        if (::rmdir(folder.c_str()) == 0) return true;
+        if (errno == ENOENT) return false;
+        failCall(CallKind::RemoveFolder, folder, errno, {});
+    }
+
+    std::vector<FolderEntry> listFolder(const std::filesystem::path& folder) override {
+        std::vector<FolderEntry> entries;
+        DIR* listing = ::opendir(folder.c_str());
+        if (listing == nullptr) {
+            if (errno == ENOENT || errno == ENOTDIR) fail(folder, "la carpeta no existe");
+            failErrno(folder, "no se puede leer la carpeta", errno);
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat info {};
+            // lstat: a link is an entry of its own, never the folder it may point to.
+            const bool isFolder =
+                ::lstat((folder / std::string(name)).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            entries.push_back({std::string(name), isFolder});
+        }
+        ::closedir(listing);
+        return entries;
+    }
+
+    bool removeAbandonedFile(const std::filesystem::path& file) override {
+        int descriptor;
+        do {
+            descriptor = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        } while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0) return false;
+        bool removed = false;
+        try {
+            // Removed while held, so no writer can take it up meanwhile.
+            if (lockShareMode(descriptor, ShareMode::Exclusive, file)) {
+                removed = ::unlink(file.c_str()) == 0;
+            }
+        } catch (const Error&) {
+        }
+        closeQuietly(descriptor);
+        return removed;
+    }
+
+    FolderLock lockFolder(const std::filesystem::path& folder) override {
+        int descriptor;
+        do {
+            descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) fail(folder, "la carpeta no existe");
+            failErrno(folder, "no se puede abrir la carpeta", errno);
+        }
+        while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            ::close(descriptor);
+            if (error == EWOULDBLOCK) throw inUseError(displayPath(folder));
+            failErrno(folder, "no se puede bloquear la carpeta", error);
+        }
+        return FolderLock(std::make_unique<PosixFolderHold>(descriptor));
+    }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+    // No state of its own: every call goes to the system.
+    static PosixFileSystem system;
+    return system;
+}
+
+void throwSystemFailure(CallKind kind, const std::filesystem::path& subject, int error,
+                        const std::filesystem::path& to) {
+    failCall(kind, subject, error, to);
 }
 
 std::filesystem::path temporaryFolder() {
     const char* variable = std::getenv("TMPDIR");
     if (variable == nullptr || *variable == '\0') {
         std::filesystem::path fallback("/tmp");
-        if (!isDirectory(fallback)) fail(fallback, "la carpeta temporal no existe");
+        if (!isFolder(fallback)) fail(fallback, "la carpeta temporal no existe");
         return fallback;
     }
     std::filesystem::path folder(variable);
-    if (!isDirectory(folder)) {
+    if (!isFolder(folder)) {
         fail(folder, "la carpeta temporal (variable de entorno TMPDIR) no existe");
     }
     return folder;
@@ -554,39 +513,6 @@ CalendarDate localToday() {
     if (::localtime_r(&now, &local) == nullptr) return {};
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
-
-}  // namespace thq::platform
-
-namespace thq::platform {
-
-// flock() on the folder itself: the lock belongs to this open folder, so a second claim
-// conflicts also within one process, and nothing has to be created in the work folder.
-FolderLock::FolderLock(const std::filesystem::path& folder) {
-    int descriptor;
-    do {
-        descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) fail(folder, "la carpeta no existe");
-        failErrno(folder, "no se puede abrir la carpeta", errno);
-    }
-    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EINTR) continue;
-        ::close(descriptor);
-        if (error == EWOULDBLOCK) throw inUseError(displayPath(folder));
-        failErrno(folder, "no se puede bloquear la carpeta", error);
-    }
-    native_ = descriptor;
-}
-
-FolderLock::~FolderLock() {
-    if (native_ >= 0) ::close(static_cast<int>(native_));
-}
-
-}  // namespace thq::platform
-
-namespace thq::platform {
 
 std::string systemErrorText(std::uint32_t code) { return errnoText(static_cast<int>(code)); }
 

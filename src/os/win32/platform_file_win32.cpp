@@ -22,28 +22,16 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "os/fault_injection.hpp"
+#include "os/file_system.hpp"
 #include "os/platform_file.hpp"
-#include "os/platform_file_common.hpp"
 
 namespace thq::platform {
 namespace {
 
 constexpr DWORD kMaxChunk = 1u << 30;  // one ReadFile/WriteFile call moves at most this
 
-// Counts one mutating call for the fault injector of test builds: the system error code it
-// must fail with (the injected error number as Windows reports it), or ERROR_SUCCESS.
-DWORD injectedFault(testing::CallKind kind, const std::filesystem::path& subject) {
-    const int error = detail::countCall(kind, subject);
-    if (error == 0) return ERROR_SUCCESS;
-    return error == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-}
-
-// The portable classes keep a handle as a number, as a descriptor is on POSIX systems.
-// NOLINTNEXTLINE(performance-no-int-to-ptr): the number is the handle it was made from
-HANDLE handleOf(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
-
-std::intptr_t nativeOf(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+// A C library error number as Windows reports the same failure of a disk.
+DWORD codeOfErrno(int error) { return error == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT; }
 
 std::string wideToUtf8(const std::wstring& wide) {
     if (wide.empty()) return {};
@@ -80,7 +68,8 @@ std::string systemMessage(DWORD error) {
 
 [[noreturn]] void failCode(const std::filesystem::path& path, const std::string& action,
                            DWORD error) {
-    fail(path, action + ": " + systemErrorText(error));
+    throw SystemError(fileMessage(displayPath(path), action + ": " + systemErrorText(error)),
+                      error);
 }
 
 // The path as the wide API wants it; long absolute paths get the \\?\ prefix.
@@ -94,9 +83,14 @@ std::wstring apiPath(const std::filesystem::path& path) {
     return wide;
 }
 
+bool isFolder(const std::filesystem::path& path) {
+    DWORD attributes = ::GetFileAttributesW(apiPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool folderExists(const std::filesystem::path& path) {
     auto parent = path.parent_path();
-    return parent.empty() || isDirectory(parent);
+    return parent.empty() || isFolder(parent);
 }
 
 [[noreturn]] void failOpen(const std::filesystem::path& path, const std::string& action,
@@ -110,7 +104,7 @@ bool folderExists(const std::filesystem::path& path) {
             if (!folderExists(path)) fail(path, "la carpeta no existe");
             fail(path, "el archivo no existe");
         case ERROR_ACCESS_DENIED:
-            if (isDirectory(path)) fail(path, "es una carpeta, no un archivo");
+            if (isFolder(path)) fail(path, "es una carpeta, no un archivo");
             break;
         default:
             break;
@@ -163,59 +157,41 @@ DWORD setEndOfFile(HANDLE handle, std::uint64_t size) {
     return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-File File::open(const std::filesystem::path& path, OpenIntent intent, ShareMode share) {
-    DWORD access = GENERIC_READ | (intent == OpenIntent::ReadWrite ? GENERIC_WRITE : 0);
-    if (intent == OpenIntent::ReadWrite) {
-        if (DWORD error = injectedFault(testing::CallKind::OpenForWrite, path);
-            error != ERROR_SUCCESS) {
-            failOpen(path, "no se puede abrir", error);
-        }
+// The message of a failed call of `kind`: the one place where a call's error code becomes its
+// words, for the calls made here and for a test's file system that fails on purpose.
+[[noreturn]] void failCall(CallKind kind, const std::filesystem::path& subject, DWORD error,
+                           const std::filesystem::path& to) {
+    switch (kind) {
+        case CallKind::Create:
+            failOpen(subject, "no se puede crear", error);
+        case CallKind::OpenForWrite:
+            failOpen(subject, "no se puede abrir", error);
+        case CallKind::Write:
+        case CallKind::Truncate:
+            failCode(subject, "no se puede escribir", error);
+        case CallKind::FlushFile:
+        case CallKind::FlushFolder:
+            failCode(subject, "no se puede guardar en disco", error);
+        case CallKind::Rename:
+            if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+                throw inUseError(displayPath(to));
+            }
+            throw SystemError(
+                fileMessage(displayPath(subject), "no se puede renombrar a " + displayPath(to) +
+                                                      ": " + systemErrorText(error)),
+                error);
+        case CallKind::Remove:
+            failCode(subject, "no se puede borrar", error);
+        case CallKind::CreateFolder:
+            if (error == ERROR_PATH_NOT_FOUND) {
+                fail(subject, "la carpeta que la contiene no existe");
+            }
+            failCode(subject, "no se puede crear la carpeta", error);
+        case CallKind::RemoveFolder:
+            break;
     }
-    HANDLE handle = ::CreateFileW(apiPath(path).c_str(), access, shareFlags(share), nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) failOpen(path, "no se puede abrir", ::GetLastError());
-    // A pipe or a device opens as well, but is no file to read at offsets.
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        ::CloseHandle(handle);
-        fail(path, "no es un archivo");
-    }
-    File file;
-    file.path_ = path;
-    file.native_ = nativeOf(handle);
-    return file;
+    failCode(subject, "no se puede borrar la carpeta", error);
 }
-
-File File::create(const std::filesystem::path& path, ShareMode share) {
-    // OPEN_ALWAYS and then emptying: the share check happens before anything is lost, and a
-    // hidden or read-only attribute of an existing file is not a reason to fail as with
-    // CREATE_ALWAYS.
-    if (DWORD error = injectedFault(testing::CallKind::Create, path); error != ERROR_SUCCESS) {
-        failOpen(path, "no se puede crear", error);
-    }
-    HANDLE handle =
-        ::CreateFileW(apiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareFlags(share),
-                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) failOpen(path, "no se puede crear", ::GetLastError());
-    File file;
-    file.path_ = path;
-    file.native_ = nativeOf(handle);
-    file.truncate(0);
-    return file;
-}
-
-bool File::isOpen() const noexcept { return native_ != -1; }
-
-std::uint64_t File::size() const {
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handleOf(native_), &size)) {
-        failCode(path_, "no se puede leer", ::GetLastError());
-    }
-    return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-namespace {
 
 // Reads up to n bytes from `offset`, fewer only at the end of the file.
 std::size_t readAllAt(HANDLE handle, const std::filesystem::path& path, std::uint64_t offset,
@@ -237,314 +213,219 @@ std::size_t readAllAt(HANDLE handle, const std::filesystem::path& path, std::uin
     return total;
 }
 
-}  // namespace
+class WindowsFile final : public OpenFile {
+public:
+    WindowsFile(std::filesystem::path path, HANDLE handle)
+        : path_(std::move(path)), handle_(handle) {}
+    ~WindowsFile() override { ::CloseHandle(handle_); }
+    WindowsFile(const WindowsFile&) = delete;
+    WindowsFile& operator=(const WindowsFile&) = delete;
 
-std::size_t File::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
-    return readAllAt(handleOf(native_), path_, offset, buffer, n);
-}
-
-void File::writeAt(std::uint64_t offset, const void* buffer, std::size_t n) {
-    DWORD error = injectedFault(testing::CallKind::Write, path_);
-    if (error == ERROR_SUCCESS) {
-        error = writeAllAt(handleOf(native_), offset, static_cast<const char*>(buffer), n);
-    }
-    if (error != ERROR_SUCCESS) failCode(path_, "no se puede escribir", error);
-}
-
-void File::truncate(std::uint64_t size) {
-    DWORD error = injectedFault(testing::CallKind::Truncate, path_);
-    if (error == ERROR_SUCCESS) error = setEndOfFile(handleOf(native_), size);
-    if (error != ERROR_SUCCESS) failCode(path_, "no se puede escribir", error);
-}
-
-void File::flushToDisk() {
-    DWORD error = injectedFault(testing::CallKind::FlushFile, path_);
-    if (error == ERROR_SUCCESS && !::FlushFileBuffers(handleOf(native_))) error = ::GetLastError();
-    if (error != ERROR_SUCCESS) failCode(path_, "no se puede guardar en disco", error);
-}
-
-void File::close() {
-    if (native_ != -1) ::CloseHandle(handleOf(native_));
-    native_ = -1;
-}
-
-bool fileExists(const std::filesystem::path& path) {
-    DWORD attributes = ::GetFileAttributesW(apiPath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool pathExists(const std::filesystem::path& path) {
-    return ::GetFileAttributesW(apiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool isDirectory(const std::filesystem::path& path) {
-    DWORD attributes = ::GetFileAttributesW(apiPath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool removeFileQuietly(const std::filesystem::path& path) {
-    if (injectedFault(testing::CallKind::Remove, path) != ERROR_SUCCESS) return false;
-    return ::DeleteFileW(apiPath(path).c_str()) != 0;
-}
-
-void renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    DWORD error = injectedFault(testing::CallKind::Rename, from);
-    if (error == ERROR_SUCCESS &&
-        !::MoveFileExW(apiPath(from).c_str(), apiPath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = ::GetLastError();
-    }
-    if (error != ERROR_SUCCESS) {
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-            throw inUseError(displayPath(to));
+    std::uint64_t size() const override {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle_, &size)) {
+            failCode(path_, "no se puede leer", ::GetLastError());
         }
-        fail(from, "no se puede renombrar a " + displayPath(to) + ": " + systemErrorText(error));
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+    std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) const override {
+        return readAllAt(handle_, path_, offset, buffer, n);
+    }
+
+    void writeAt(std::uint64_t offset, const void* buffer, std::size_t n) override {
+        DWORD error = writeAllAt(handle_, offset, static_cast<const char*>(buffer), n);
+        if (error != ERROR_SUCCESS) failCall(CallKind::Write, path_, error, {});
+    }
+
+    void truncate(std::uint64_t size) override {
+        DWORD error = setEndOfFile(handle_, size);
+        if (error != ERROR_SUCCESS) failCall(CallKind::Truncate, path_, error, {});
+    }
+
+    void flushToDisk() override {
+        if (!::FlushFileBuffers(handle_)) {
+            failCall(CallKind::FlushFile, path_, ::GetLastError(), {});
+        }
+    }
+
+private:
+    std::filesystem::path path_;
+    HANDLE handle_;
+};
+
+File fileOf(const std::filesystem::path& path, HANDLE handle) {
+    try {
+        return File(path, std::make_unique<WindowsFile>(path, handle));
+    } catch (...) {
+        ::CloseHandle(handle);
+        throw;
     }
 }
 
-void flushFolder(const std::filesystem::path& folder) {
-    // Nothing to do: MOVEFILE_WRITE_THROUGH returns once the rename is on disk. It still
-    // counts as a call for the fault injector, as on the other platforms.
-    if (DWORD error = injectedFault(testing::CallKind::FlushFolder, folder);
-        error != ERROR_SUCCESS) {
-        failCode(folder, "no se puede guardar en disco", error);
-    }
-}
+class WindowsFolderHold final : public FolderLock::Hold {
+public:
+    explicit WindowsFolderHold(HANDLE claim) : claim_(claim) {}
+    ~WindowsFolderHold() override { ::CloseHandle(claim_); }
+    WindowsFolderHold(const WindowsFolderHold&) = delete;
+    WindowsFolderHold& operator=(const WindowsFolderHold&) = delete;
 
-bool createFolder(const std::filesystem::path& folder) {
-    DWORD error = injectedFault(testing::CallKind::CreateFolder, folder);
-    if (error == ERROR_SUCCESS && ::CreateDirectoryW(apiPath(folder).c_str(), nullptr)) {
-        return true;
-    }
-    if (error == ERROR_SUCCESS) error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
-    if (error == ERROR_PATH_NOT_FOUND) fail(folder, "la carpeta que la contiene no existe");
-    failCode(folder, "no se puede crear la carpeta", error);
-}
+private:
+    HANDLE claim_;
+};
 
-void removeFolderTree(const std::filesystem::path& folder) {
-    DWORD attributes = ::GetFileAttributesW(apiPath(folder).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+class WindowsFileSystem final : public FileSystem {
+public:
+    File open(const std::filesystem::path& path, OpenIntent intent, ShareMode share) override {
+        DWORD access = GENERIC_READ | (intent == OpenIntent::ReadWrite ? GENERIC_WRITE : 0);
+        HANDLE handle = ::CreateFileW(apiPath(path).c_str(), access, shareFlags(share), nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            failOpen(path, "no se puede abrir", ::GetLastError());
+        }
+        // A pipe or a device opens as well, but is no file to read at offsets.
+        if (::GetFileType(handle) != FILE_TYPE_DISK) {
+            ::CloseHandle(handle);
+            fail(path, "no es un archivo");
+        }
+        return fileOf(path, handle);
+    }
+
+    File create(const std::filesystem::path& path, ShareMode share) override {
+        // OPEN_ALWAYS and then emptying: the share check happens before anything is lost, and
+        // a hidden or read-only attribute of an existing file is not a reason to fail as with
+        // CREATE_ALWAYS.
+        HANDLE handle =
+            ::CreateFileW(apiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareFlags(share),
+                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            failCall(CallKind::Create, path, ::GetLastError(), {});
+        }
+        File file = fileOf(path, handle);
+        file.truncate(0);
+        return file;
+    }
+
+    std::optional<File> createNew(const std::filesystem::path& path) override {
+        // No one else may open it while the handle lives; only its name may change (a rename,
+        // made through this handle's sharing).
+        HANDLE handle =
+            ::CreateFileW(apiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                          FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return fileOf(path, handle);
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return std::nullopt;
+        failCode(path, "no se puede crear", error);
+    }
+
+    bool fileExists(const std::filesystem::path& path) override {
+        DWORD attributes = ::GetFileAttributesW(apiPath(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
+    bool pathExists(const std::filesystem::path& path) override {
+        return ::GetFileAttributesW(apiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    bool isDirectory(const std::filesystem::path& path) override { return isFolder(path); }
+
+    EntryKind entryKind(const std::filesystem::path& path) override {
+        DWORD attributes = ::GetFileAttributesW(apiPath(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+                return EntryKind::None;
+            }
+            failCode(path, "no se puede borrar la carpeta", error);
+        }
+        // A junction or folder link is an entry of its own, never the folder it points to.
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link ? EntryKind::Folder
+                                                                     : EntryKind::Other;
+    }
+
+    bool removeFile(const std::filesystem::path& path) override {
+        if (::DeleteFileW(apiPath(path).c_str())) return true;
         DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
-        failCode(folder, "no se puede borrar la carpeta", error);
-    }
-    const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DWORD error = injectedFault(testing::CallKind::Remove, folder);
-        if (error == ERROR_SUCCESS && !::DeleteFileW(apiPath(folder).c_str())) {
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+        // A junction or folder link goes as a folder does, leaving what it points to.
+        const DWORD attributes = ::GetFileAttributesW(apiPath(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            if (::RemoveDirectoryW(apiPath(path).c_str())) return true;
             error = ::GetLastError();
         }
-        if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
-            failCode(folder, "no se puede borrar", error);
-        }
-        return;
+        failCall(CallKind::Remove, path, error, {});
     }
-    if (!isLink) {  // a junction or folder link is removed itself, never followed
-        std::vector<std::filesystem::path> entries;
+
+    void renameReplacing(const std::filesystem::path& from,
+                         const std::filesystem::path& to) override {
+        if (!::MoveFileExW(apiPath(from).c_str(), apiPath(to).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            failCall(CallKind::Rename, from, ::GetLastError(), to);
+        }
+    }
+
+    // Nothing to do: MOVEFILE_WRITE_THROUGH returns once the rename is on disk.
+    void flushFolder(const std::filesystem::path&) override {}
+
+    bool createFolder(const std::filesystem::path& folder) override {
+        if (::CreateDirectoryW(apiPath(folder).c_str(), nullptr)) return true;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+        failCall(CallKind::CreateFolder, folder, error, {});
+    }
+
+    bool removeFolder(const std::filesystem::path& folder) override {
+        if (::RemoveDirectoryW(apiPath(folder).c_str())) return true;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+        failCall(CallKind::RemoveFolder, folder, error, {});
+    }
+
+    std::vector<FolderEntry> listFolder(const std::filesystem::path& folder) override {
+        std::vector<FolderEntry> entries;
         WIN32_FIND_DATAW found{};
         HANDLE search = ::FindFirstFileW(apiPath(folder / L"*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE) {
-            failCode(folder, "no se puede leer la carpeta", ::GetLastError());
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND) return entries;  // nothing at all, not even "."
+            if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
+                fail(folder, "la carpeta no existe");
+            }
+            failCode(folder, "no se puede leer la carpeta", error);
         }
         do {
             const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..") entries.push_back(folder / name);
+            if (name == L"." || name == L"..") continue;
+            // A junction or folder link is an entry of its own, never the folder it points to.
+            const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                  (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            entries.push_back({std::filesystem::path(name), isFolder});
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
-        for (const auto& entry : entries) removeFolderTree(entry);
+        return entries;
     }
-    DWORD error = injectedFault(testing::CallKind::RemoveFolder, folder);
-    if (error == ERROR_SUCCESS && !::RemoveDirectoryW(apiPath(folder).c_str())) {
-        error = ::GetLastError();
-    }
-    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-        failCode(folder, "no se puede borrar la carpeta", error);
-    }
-}
 
-bool removeEmptyFolder(const std::filesystem::path& folder) {
-    if (injectedFault(testing::CallKind::RemoveFolder, folder) != ERROR_SUCCESS) return false;
-    return ::RemoveDirectoryW(apiPath(folder).c_str()) != 0;
-}
-
-std::vector<FolderEntry> listFolder(const std::filesystem::path& folder) {
-    std::vector<FolderEntry> entries;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW(apiPath(folder / L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return entries;  // nothing at all, not even "."
-        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
-            fail(folder, "la carpeta no existe");
-        }
-        failCode(folder, "no se puede leer la carpeta", error);
-    }
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        // A junction or folder link is an entry of its own, never the folder it points to.
-        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                              (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-        entries.push_back({std::filesystem::path(name), isFolder});
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return entries;
-}
-
-namespace {
-
-// Creates the temporary file of a StagedFile beside `target`. No one else may open it while
-// the handle lives; only its name may change (the commit's rename, made through this handle's
-// sharing).
-HANDLE createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
-    const std::filesystem::path folder = target.parent_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // The name is ASCII: widened letter by letter, with no code page involved.
-        const std::string name = detail::temporaryFileName();
-        temporary = folder / std::wstring(name.begin(), name.end());
-        if (DWORD error = injectedFault(testing::CallKind::Create, target);
-            error != ERROR_SUCCESS) {
-            failCode(target, "no se puede escribir", error);
-        }
+    bool removeAbandonedFile(const std::filesystem::path& file) override {
+        // Opened for deletion with no sharing at all: this fails while anyone has the file
+        // open, and the file goes when this handle closes.
         HANDLE handle =
-            ::CreateFileW(apiPath(temporary).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                          FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return handle;
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-            failCode(target, "no se puede escribir", error);
-        }
+            ::CreateFileW(apiPath(file).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return false;
+        return ::CloseHandle(handle) != 0;
     }
-    fail(target, "no se puede crear un archivo temporal");
-}
 
-}  // namespace
-
-StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
-    const std::filesystem::path folder = target.parent_path();
-    if (!folder.empty() && !isDirectory(folder)) fail(target, "la carpeta no existe");
-    if (isDirectory(target)) fail(target, "no se puede escribir: es una carpeta, no un archivo");
-    native_ = nativeOf(createTemporary(target, temporary_));
-}
-
-namespace {
-
-// Gives up a staged file that could not be written: the temporary goes, the error is thrown.
-[[noreturn]] void abandon(std::intptr_t& native, const std::filesystem::path& temporary,
-                          const std::filesystem::path& target, DWORD error) {
-    ::CloseHandle(handleOf(native));
-    ::DeleteFileW(apiPath(temporary).c_str());
-    native = -1;
-    failCode(target, "no se puede escribir", error);
-}
-
-}  // namespace
-
-void StagedFile::append(std::string_view bytes) {
-    if (native_ == -1 || finished_) throw std::logic_error("StagedFile::append: not writable");
-    // Each step counts as one call for the fault injector, named after the target.
-    DWORD error = injectedFault(testing::CallKind::Write, target_);
-    if (error == ERROR_SUCCESS) {
-        error = writeAllAt(handleOf(native_), size_, bytes.data(), bytes.size());
-    }
-    if (error != ERROR_SUCCESS) abandon(native_, temporary_, target_, error);
-    size_ += bytes.size();
-}
-
-void StagedFile::finish() {
-    if (native_ == -1) throw std::logic_error("StagedFile::finish: nothing to finish");
-    if (finished_) return;
-    DWORD error = injectedFault(testing::CallKind::FlushFile, target_);
-    // On disk before it takes the name.
-    if (error == ERROR_SUCCESS && !::FlushFileBuffers(handleOf(native_))) error = ::GetLastError();
-    if (error != ERROR_SUCCESS) abandon(native_, temporary_, target_, error);
-    finished_ = true;
-}
-
-std::size_t StagedFile::readAt(std::uint64_t offset, char* buffer, std::size_t n) const {
-    if (native_ == -1) throw std::logic_error("StagedFile::readAt: nothing to read");
-    return readAllAt(handleOf(native_), target_, offset, buffer, n);
-}
-
-StagedFile::~StagedFile() {
-    if (native_ == -1) return;
-    ::CloseHandle(handleOf(native_));
-    ::DeleteFileW(apiPath(temporary_).c_str());
-}
-
-void StagedFile::commit() {
-    if (native_ == -1) throw std::logic_error("StagedFile::commit: nothing to commit");
-    finish();
-    // Renamed while still held (the handle shares deletion, which a rename needs): no cleanup
-    // can take the file between the two.
-    DWORD error = injectedFault(testing::CallKind::Rename, target_);
-    if (error == ERROR_SUCCESS &&
-        !::MoveFileExW(apiPath(temporary_).c_str(), apiPath(target_).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = ::GetLastError();
-    }
-    ::CloseHandle(handleOf(native_));
-    native_ = -1;
-    if (error != ERROR_SUCCESS) {
-        ::DeleteFileW(apiPath(temporary_).c_str());
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-            throw inUseError(displayPath(target_));
-        }
-        failCode(target_, "no se puede escribir", error);
-    }
-    // MOVEFILE_WRITE_THROUGH has put the new name on disk; the folder flush of the other
-    // platforms is one more call for the fault injector.
-    if (DWORD flushError = injectedFault(testing::CallKind::FlushFolder, target_);
-        flushError != ERROR_SUCCESS) {
-        failCode(target_, "no se puede guardar en disco", flushError);
-    }
-}
-
-bool removeAbandonedFile(const std::filesystem::path& file) {
-    if (injectedFault(testing::CallKind::Remove, file) != ERROR_SUCCESS) return false;
-    // Opened for deletion with no sharing at all: this fails while anyone has the file open,
-    // and the file goes when this handle closes.
-    HANDLE handle =
-        ::CreateFileW(apiPath(file).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    return ::CloseHandle(handle) != 0;
-}
-
-std::filesystem::path temporaryFolder() {
-    // GetTempPathW: TMP, else TEMP, else USERPROFILE, else the Windows folder.
-    wchar_t buffer[MAX_PATH + 2];
-    const DWORD length = ::GetTempPathW(MAX_PATH + 2, buffer);
-    if (length == 0 || length > MAX_PATH + 1) {
-        fail(std::filesystem::path(L"%TEMP%"), "no se encuentra la carpeta temporal");
-    }
-    std::filesystem::path folder(std::wstring(buffer, length));
-    if (!isDirectory(folder)) {
-        fail(folder, "la carpeta temporal (variables de entorno TMP y TEMP) no existe");
-    }
-    return folder;
-}
-
-std::string displayPath(const std::filesystem::path& path) { return wideToUtf8(path.native()); }
-
-std::filesystem::path defaultWorkFolder() { return std::filesystem::path(L"C:\\HTEMP"); }
-
-CalendarDate localToday() {
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    return {static_cast<int>(now.wYear), static_cast<int>(now.wMonth), static_cast<int>(now.wDay)};
-}
-
-}  // namespace thq::platform
-
-namespace thq::platform {
+    FolderLock lockFolder(const std::filesystem::path& folder) override;
+};
 
 // A folder is claimed through a named kernel object that carries the folder's identity (its
 // volume's serial number and its file index), so every path to the same folder meets the same
 // object and nothing is written into the folder. The object lives while a handle to it is
 // open: a claim ends with its holder, also when the holder is killed.
-FolderLock::FolderLock(const std::filesystem::path& folder) {
+FolderLock WindowsFileSystem::lockFolder(const std::filesystem::path& folder) {
     const HANDLE directory =
         ::CreateFileW(apiPath(folder).c_str(), FILE_READ_ATTRIBUTES,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -582,11 +463,44 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
         ::CloseHandle(claim);
         throw inUseError(displayPath(folder));
     }
-    native_ = nativeOf(claim);
+    return FolderLock(std::make_unique<WindowsFolderHold>(claim));
 }
 
-FolderLock::~FolderLock() {
-    if (native_ != -1) ::CloseHandle(handleOf(native_));
+}  // namespace
+
+FileSystem& systemFileSystem() {
+    // No state of its own: every call goes to the system.
+    static WindowsFileSystem system;
+    return system;
+}
+
+void throwSystemFailure(CallKind kind, const std::filesystem::path& subject, int error,
+                        const std::filesystem::path& to) {
+    failCall(kind, subject, codeOfErrno(error), to);
+}
+
+std::filesystem::path temporaryFolder() {
+    // GetTempPathW: TMP, else TEMP, else USERPROFILE, else the Windows folder.
+    wchar_t buffer[MAX_PATH + 2];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 2, buffer);
+    if (length == 0 || length > MAX_PATH + 1) {
+        fail(std::filesystem::path(L"%TEMP%"), "no se encuentra la carpeta temporal");
+    }
+    std::filesystem::path folder(std::wstring(buffer, length));
+    if (!isFolder(folder)) {
+        fail(folder, "la carpeta temporal (variables de entorno TMP y TEMP) no existe");
+    }
+    return folder;
+}
+
+std::string displayPath(const std::filesystem::path& path) { return wideToUtf8(path.native()); }
+
+std::filesystem::path defaultWorkFolder() { return std::filesystem::path(L"C:\\HTEMP"); }
+
+CalendarDate localToday() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return {static_cast<int>(now.wYear), static_cast<int>(now.wMonth), static_cast<int>(now.wDay)};
 }
 
 }  // namespace thq::platform
