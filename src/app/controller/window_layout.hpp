@@ -41,20 +41,20 @@ enum class ControlKind {
 
 enum class FontRole { Window, Heading, Version };
 
-struct FontSpec {
+struct FontStyle {
     const char* face;
     int points;
     bool bold;
 };
 
 // The window's font is also the buttons'.
-inline constexpr std::array<FontSpec, 3> kFonts{{
+inline constexpr std::array<FontStyle, 3> kFonts{{
     {"MS Sans Serif", 8, false},  // FontRole::Window
     {"Arial", 12, true},          // FontRole::Heading
     {"MS Sans Serif", 8, true},   // FontRole::Version
 }};
 
-constexpr const FontSpec& fontOf(FontRole role) { return kFonts[static_cast<std::size_t>(role)]; }
+constexpr const FontStyle& fontOf(FontRole role) { return kFonts[static_cast<std::size_t>(role)]; }
 
 // The picture a button shows before its caption.
 enum class Glyph { None, Check, Close };

@@ -24,9 +24,9 @@ constexpr const char* kHelpContextProperty = "helpContext";
 constexpr int kHostWatchMilliseconds = 500;
 
 QFont qtFont(layout::FontRole role) {
-    const layout::FontSpec& spec = layout::fontOf(role);
-    QFont font(QString::fromUtf8(spec.face), spec.points);
-    if (spec.bold) font.setBold(true);
+    const layout::FontStyle& style = layout::fontOf(role);
+    QFont font(QString::fromUtf8(style.face), style.points);
+    if (style.bold) font.setBold(true);
     return font;
 }
 

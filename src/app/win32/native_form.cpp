@@ -334,8 +334,8 @@ void NativeForm::applyDpi(int dpi) {
     dpi_ = dpi;
     for (std::size_t role = 0; role < fonts_.size(); ++role) {
         if (fonts_[role] != nullptr) DeleteObject(fonts_[role]);
-        const layout::FontSpec& spec = layout::kFonts[role];
-        fonts_[role] = makeFont(widen(spec.face).c_str(), spec.points, spec.bold, dpi_);
+        const layout::FontStyle& style = layout::kFonts[role];
+        fonts_[role] = makeFont(widen(style.face).c_str(), style.points, style.bold, dpi_);
     }
     const HFONT windowFont = font(layout::FontRole::Window);
     if (window_ == nullptr) return;
