@@ -988,19 +988,31 @@ private:
 // A fingerprint of bytes, eight at a time: what a second reading must find again.
 class Fingerprint {
 public:
+    // The same value however the bytes are split between calls.
     void add(std::string_view bytes) {
-        for (const char c : bytes) {
-            word_ = word_ << 8 | static_cast<unsigned char>(c);
-            if (++filled_ == 8) mix();
+        std::size_t i = 0;
+        while (i < bytes.size() && filled_ != 0) push(bytes[i++]);
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t word = 0;
+            for (std::size_t k = 0; k < 8; ++k) {
+                word = word << 8 | static_cast<unsigned char>(bytes[i + k]);
+            }
+            word_ = word;
+            mix();
         }
+        while (i < bytes.size()) push(bytes[i++]);
     }
-    std::uint64_t value() {
+    std::uint64_t value() const {
         Fingerprint copy = *this;
         copy.mix();
         return copy.hash_;
     }
 
 private:
+    void push(char c) {
+        word_ = word_ << 8 | static_cast<unsigned char>(c);
+        if (++filled_ == 8) mix();
+    }
     void mix() {
         hash_ = (hash_ ^ word_) * 0x9e3779b97f4a7c15ULL;
         hash_ ^= hash_ >> 29;
@@ -1037,7 +1049,7 @@ public:
         while (!failed_ && read_ <= size_ && next(rest.data(), rest.size()) > 0) {
         }
         if (failed_) throw Error(ErrorKind::InputOutput, fileMessage(shown_, "no se puede leer"));
-        if (read_ != size_ || Fingerprint(seen_).value() != expected_) {
+        if (read_ != size_ || seen_.value() != expected_) {
             throw Error(ErrorKind::InputOutput,
                         fileMessage(shown_, "el documento ha cambiado mientras se leía"),
                         "Vuelva a intentarlo cuando ningún otro programa lo esté escribiendo.");

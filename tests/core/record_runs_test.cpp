@@ -37,14 +37,7 @@ TEST(RecordRuns, GiveBackTheNumbersAddedWhetherTheyStandTogetherOrApart) {
 TEST(TextIndex, FindsWhatAMapFinds) {
     TextIndex index;
     std::map<std::string, std::uint32_t> expected;
-    std::vector<std::string> keys = {"",
-                                     " ",
-                                     "A",
-                                     "AB",
-                                     "ABC",
-                                     "ABCD",
-                                     "\xD1"
-                                     "A",
+    std::vector<std::string> keys = {"", " ", "A", "AB", "ABC", "ABCD", std::string("\xD1") + "A",
                                      "a"};
     for (int i = 0; i < 50000; ++i) {
         keys.push_back(std::to_string(i));
