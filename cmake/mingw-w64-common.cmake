@@ -21,5 +21,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # prefix (scripts/wine-prefix.sh makes it); 32-bit ones need Debian's wine32 beside wine64.
 find_program(TH_WINE NAMES wine wine64)
 if(TH_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${TH_WINE})
+  # Through cmake/wine-test-run.sh, which keeps a test program's verdict when wine crashes
+  # the process after the program's summary.
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+      bash ${CMAKE_CURRENT_LIST_DIR}/wine-test-run.sh ${TH_WINE})
 endif()
