@@ -221,11 +221,13 @@ struct Format {
     // A text or memo field's bytes in the table's code page, converted. With `notifyAs` (a
     // text() read, not one for textUtf8() or a message), the listener hears of characters
     // Windows-1252 lacks, with that record number.
+    // With `lostOut`, it is told whether characters were lost.
     std::string convertText(std::string_view bytes, std::size_t field, Charset out,
-                            std::optional<std::size_t> notifyAs) const {
+                            std::optional<std::size_t> notifyAs, bool* lostOut = nullptr) const {
         if (out == Charset::Utf8) return codePage.toUtf8(bytes);
         bool lost = false;
         std::string converted = codePage.toCp1252(bytes, lost);
+        if (lostOut != nullptr) *lostOut = lost;
         if (lost && notifyAs && lossyListener) {
             lossyListener(
                 LossyText{*notifyAs, layout.fields[field].name, codePage.toUtf8(bytes), converted});
@@ -234,7 +236,8 @@ struct Format {
     }
 
     std::string textOf(std::string_view rec, std::size_t field, Charset out = Charset::Cp1252,
-                       std::optional<std::size_t> notifyAs = std::nullopt) const {
+                       std::optional<std::size_t> notifyAs = std::nullopt,
+                       bool* lostOut = nullptr) const {
         const FieldInfo& info = layout.fields[field];
         requireReadable(field);
         std::string_view raw = fieldBytes(rec, field);
@@ -256,9 +259,9 @@ struct Format {
             case 'D':
                 return dbf::trimTrailing(raw).empty() ? std::string() : std::string(raw);
             case 'M':
-                return convertText(memo.read(raw, info), field, out, notifyAs);
+                return convertText(memo.read(raw, info), field, out, notifyAs, lostOut);
             default:
-                return convertText(dbf::trimTrailing(raw), field, out, notifyAs);
+                return convertText(dbf::trimTrailing(raw), field, out, notifyAs, lostOut);
         }
     }
 
@@ -573,6 +576,15 @@ std::string DbfTable::textAt(std::size_t index) const {
     impl_->requireField(index);
     return impl_->format.textOf(impl_->currentRecord(), index, Charset::Cp1252,
                                 impl_->readRecordNumber());
+}
+
+std::optional<std::string> DbfTable::exactTextAt(std::size_t index) const {
+    impl_->requireField(index);
+    bool lost = false;
+    std::string text =
+        impl_->format.textOf(impl_->currentRecord(), index, Charset::Cp1252, std::nullopt, &lost);
+    if (lost) return std::nullopt;
+    return text;
 }
 
 std::string DbfTable::textUtf8At(std::size_t index) const {

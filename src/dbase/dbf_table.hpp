@@ -91,6 +91,9 @@ public:
     std::size_t fieldIndex(std::string_view field) const;
     // text() and integer() by the field's index in fields().
     std::string textAt(std::size_t field) const;
+    // As textAt(), without telling the listener anything: nothing when Windows-1252 lacks a
+    // character of the text (textAt() then reads it, and tells).
+    std::optional<std::string> exactTextAt(std::size_t field) const;
     std::string textUtf8At(std::size_t field) const;
     std::int32_t integerAt(std::size_t field) const;
 

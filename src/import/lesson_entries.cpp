@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "base/text.hpp"
@@ -12,9 +13,8 @@ void writeDataItem(data::XmlStreamWriter& out, const std::string& name,
                    const std::string& valueCp1252) {
     try {
         // Most values are ASCII, the same bytes in both.
-        const bool ascii = std::all_of(valueCp1252.begin(), valueCp1252.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80;
-        });
+        const bool ascii = std::all_of(valueCp1252.begin(), valueCp1252.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii) {
             out.textElement("salida", "dato", name, valueCp1252);
         } else {
@@ -71,14 +71,18 @@ bool lookUp(const Reader& reader, const RecordIndex& index, const std::string& k
     return true;
 }
 
-// What a lesson's SOLUC record says, read field by field as the lesson needs it.
+// What a lesson's SOLUC record says: read ahead of the lesson's turn (see LessonsAhead), or
+// field by field as the lesson needs them.
 struct Lesson {
     std::size_t recordNumber = 0;  // physical record number in SOLUC, from 0
+    bool readAhead = false;        // every field below is read
+    bool scheduled = false;        // when read ahead: the record has a day
     std::string subject;           // ASIG
     std::string group;             // CODGRUPO
     std::string activity;          // TAREA
     std::string dayText;           // DIA as text
     std::int32_t hour = 0;         // HORA as an integer
+    std::string hourText;          // HORA as text
     std::string room;              // AULA
 };
 
@@ -114,19 +118,23 @@ std::string quotedText(const std::string& cp1252) {
     return text::quoted(text::cp1252ToUtf8(cp1252));
 }
 
-// Reads the lesson of the current SOLUC record and resolves it, in the order the fields are
-// needed: subject and group, activity, group, subject fallback, slot, room.
+// Resolves a lesson, reading the fields of its record (the current SOLUC record) that were
+// not read ahead in the order they are needed: subject and group, activity, group, subject
+// fallback, slot, room.
 ResolvedLesson resolve(const ImportTables& tables, const LookupIndexes& indexes, Lesson& lesson,
                        const MissReporter& reporter) {
     using namespace data;
     const auto& soluc = tables.soluc;
+    const auto read = [&](std::string& into, const TableField<WorkTable::Soluc>& field) {
+        if (!lesson.readAhead) into = soluc.text(field);
+    };
     ResolvedLesson resolved;
-    lesson.subject = soluc.text(SOLUC::ASIG);
-    lesson.group = soluc.text(SOLUC::CODGRUPO);
+    read(lesson.subject, SOLUC::ASIG);
+    read(lesson.group, SOLUC::CODGRUPO);
     if (lookUp(tables.asigt, indexes.assignmentByKey, pairKey(lesson.subject, lesson.group))) {
         resolved.subjectKey = tables.asigt.text(ASIGT::CLAVE);
     }
-    lesson.activity = soluc.text(SOLUC::TAREA);
+    read(lesson.activity, SOLUC::TAREA);
     resolved.activity = lesson.activity;
     if (lookUp(tables.asignomt, indexes.taskByCode, lesson.activity)) {
         resolved.activity = tables.asignomt.text(ASIGNOMT::CODTAREA);
@@ -159,12 +167,13 @@ ResolvedLesson resolve(const ImportTables& tables, const LookupIndexes& indexes,
                               " no está en ASIGT ni en ASIGNOMT2: X_MATERIAOMC queda vacío");
         }
     }
-    lesson.dayText = soluc.text(SOLUC::DIA);
-    lesson.hour = soluc.integer(SOLUC::HORA);
+    read(lesson.dayText, SOLUC::DIA);
+    if (!lesson.readAhead) lesson.hour = soluc.integer(SOLUC::HORA);
     const std::string slotKey = lesson.dayText + std::to_string(lesson.hour);
     // A day or hour with a fraction names no slot: rounded, it would place the lesson in one
     // the timetable never gave it.
-    const std::string hourText = soluc.text(SOLUC::HORA);
+    read(lesson.hourText, SOLUC::HORA);
+    const std::string& hourText = lesson.hourText;
     if (!isWholeNumber(lesson.dayText) || !isWholeNumber(hourText)) {
         const bool day = !isWholeNumber(lesson.dayText);
         reporter.note((day ? "el día " : "la hora ") + quotedText(day ? lesson.dayText : hourText) +
@@ -178,7 +187,7 @@ ResolvedLesson resolve(const ImportTables& tables, const LookupIndexes& indexes,
                                    ", hora " + std::to_string(lesson.hour) +
                                    ") no está en DIASHORAST: N_DIASEMANA y X_TRAMO quedan vacíos");
     }
-    lesson.room = soluc.text(SOLUC::AULA);
+    read(lesson.room, SOLUC::AULA);
     if (lookUp(tables.aulat, indexes.roomByCode, lesson.room)) {
         resolved.room = tables.aulat.text(AULAT::DEPCENTRO);
     } else {
@@ -192,6 +201,78 @@ std::string lessonPlace(std::size_t recordNumber) {
     return "lección del registro " + std::to_string(recordNumber + 1) + " de SOLUC";
 }
 
+// A teacher's lessons, read a few at a time ahead of their turn. A district's ASIGT index is
+// larger than the processor's caches, and each lesson's assignment lies somewhere else in
+// it: with the lessons read first, the lookups of all of them are on their way from memory
+// together, instead of one after another. SOLUC is still read in record order.
+class LessonsAhead {
+public:
+    static constexpr std::size_t kLessons = 16;
+
+    // Reads the next lessons of [*at, end), leaving *at after them.
+    template <typename Iterator>
+    std::vector<Lesson>& next(const ImportTables& tables, const LookupIndexes& indexes,
+                              Iterator& at, const Iterator& end) {
+        lessons_.resize(kLessons);
+        std::size_t count = 0;
+        bool readable = true;
+        for (; at != end && count < kLessons; ++at, ++count) {
+            Lesson& lesson = lessons_[count];
+            lesson.recordNumber = *at;
+            lesson.readAhead = false;
+            // What fails here fails again when the lesson's turn comes: from a failure on,
+            // the lessons are read as they are written, so that the failure, and everything
+            // written and reported before it, stay as they are without reading ahead.
+            if (readable) readable = readAhead(tables, indexes, lesson);
+        }
+        lessons_.resize(count);
+        return lessons_;
+    }
+
+private:
+    // Reads the day, and for a scheduled lesson every other field in the order resolve()
+    // needs them; starts the lookups. False when a read failed, or when a text has characters
+    // that Windows-1252 lacks: the report says so as the lesson reads it in its turn.
+    static bool readAhead(const ImportTables& tables, const LookupIndexes& indexes,
+                          Lesson& lesson) {
+        using namespace data;
+        const auto& soluc = tables.soluc;
+        const auto read = [&](std::string& into, const TableField<WorkTable::Soluc>& field) {
+            auto text = soluc.exactText(field);
+            if (!text) return false;
+            into = std::move(*text);
+            return true;
+        };
+        try {
+            soluc.table().goTo(lesson.recordNumber);
+            // As hasNoDay().
+            const std::int32_t day = soluc.integer(SOLUC::DIA);
+            if (!read(lesson.dayText, SOLUC::DIA)) return false;
+            lesson.scheduled = !(day == 0 && isWholeNumber(lesson.dayText));
+            if (lesson.scheduled) {
+                if (!read(lesson.subject, SOLUC::ASIG) || !read(lesson.group, SOLUC::CODGRUPO)) {
+                    return false;
+                }
+                indexes.assignmentByKey.prefetch(pairKey(lesson.subject, lesson.group));
+                if (!read(lesson.activity, SOLUC::TAREA)) return false;
+                lesson.hour = soluc.integer(SOLUC::HORA);
+                if (!read(lesson.hourText, SOLUC::HORA) || !read(lesson.room, SOLUC::AULA)) {
+                    return false;
+                }
+                indexes.taskByCode.prefetch(lesson.activity);
+                indexes.groupByCode.prefetch(lesson.group);
+                indexes.roomByCode.prefetch(lesson.room);
+            }
+        } catch (const Error&) {
+            return false;
+        }
+        lesson.readAhead = true;
+        return true;
+    }
+
+    std::vector<Lesson> lessons_;
+};
+
 }  // namespace
 
 std::size_t writeLessonEntries(data::XmlStreamWriter& out, const ImportTables& tables,
@@ -200,29 +281,35 @@ std::size_t writeLessonEntries(data::XmlStreamWriter& out, const ImportTables& t
     const RecordRuns* lessons = indexes.lessonsByTeacher.find(teacherAbbreviation);
     if (lessons == nullptr) return 0;
     std::size_t counter = 1;
-    for (const std::size_t record : *lessons) {
-        Lesson lesson;
-        lesson.recordNumber = record;
-        ResolvedLesson resolved;
-        try {
-            tables.soluc.table().goTo(record);
-            // The day decides first; a lesson without a day is not scheduled, and nothing
-            // else of its record is read.
-            if (hasNoDay(tables.soluc)) continue;
-            out.startElement("listasal", "seq", "TRAMO_" + std::to_string(counter++));
-            resolved = resolve(tables, indexes, lesson, MissReporter(report, lesson));
-            writeDataItem(out, "X_ACTIVIDAD", resolved.activity);
-            writeDataItem(out, "N_DIASEMANA", resolved.weekday);
-            writeDataItem(out, "X_TRAMO", resolved.slotCode);
-            writeDataItem(out, "X_DEPCENTRO", resolved.room);
-            writeDataItem(out, "X_MATERIAOMC", resolved.subjectKey);
-            writeDataItem(out, "X_UNIDAD", resolved.groupKey);
-            out.endElement("listasal");
-        } catch (const Error& error) {
-            const std::string detail = error.detail().empty()
-                                           ? lessonPlace(record)
-                                           : lessonPlace(record) + ", " + error.detail();
-            throw error.withDetail(detail);
+    LessonsAhead ahead;
+    for (auto at = lessons->begin(); at != lessons->end();) {
+        for (Lesson& lesson : ahead.next(tables, indexes, at, lessons->end())) {
+            const std::size_t record = lesson.recordNumber;
+            ResolvedLesson resolved;
+            try {
+                // The day decides first; a lesson without a day is not scheduled, and nothing
+                // else of its record is read.
+                if (lesson.readAhead) {
+                    if (!lesson.scheduled) continue;
+                } else {
+                    tables.soluc.table().goTo(record);
+                    if (hasNoDay(tables.soluc)) continue;
+                }
+                out.startElement("listasal", "seq", "TRAMO_" + std::to_string(counter++));
+                resolved = resolve(tables, indexes, lesson, MissReporter(report, lesson));
+                writeDataItem(out, "X_ACTIVIDAD", resolved.activity);
+                writeDataItem(out, "N_DIASEMANA", resolved.weekday);
+                writeDataItem(out, "X_TRAMO", resolved.slotCode);
+                writeDataItem(out, "X_DEPCENTRO", resolved.room);
+                writeDataItem(out, "X_MATERIAOMC", resolved.subjectKey);
+                writeDataItem(out, "X_UNIDAD", resolved.groupKey);
+                out.endElement("listasal");
+            } catch (const Error& error) {
+                const std::string detail = error.detail().empty()
+                                               ? lessonPlace(record)
+                                               : lessonPlace(record) + ", " + error.detail();
+                throw error.withDetail(detail);
+            }
         }
     }
     return counter - 1;

@@ -29,6 +29,10 @@ const std::uint32_t* TextIndex::find(std::string_view key) const {
     }
 }
 
+void TextIndex::prefetch(std::string_view key) const {
+    if (count_ != 0) __builtin_prefetch(&slots_[slotOf(hashOf(key))]);
+}
+
 std::uint32_t TextIndex::insert(std::string_view key, std::uint32_t value) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     const std::uint32_t hash = hashOf(key);

@@ -83,6 +83,8 @@ public:
     std::uint32_t insert(std::string_view key, std::uint32_t value);
     // The key's number, or nullptr.
     const std::uint32_t* find(std::string_view key) const;
+    // Asks for the memory that find(key) will look at first, without waiting for it.
+    void prefetch(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     std::size_t size() const { return count_; }
 
@@ -116,6 +118,7 @@ public:
     }
     // The key's record, or nullptr.
     const std::uint32_t* find(std::string_view key) const { return index_.find(key); }
+    void prefetch(std::string_view key) const { index_.prefetch(key); }
     bool contains(std::string_view key) const { return index_.contains(key); }
 
 private:

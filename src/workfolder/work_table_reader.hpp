@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "dbase/dbf_table.hpp"
@@ -33,6 +34,10 @@ public:
     // The current record's field, as DbfTable::text() and integer() read it.
     std::string text(TableField<Table> field) const { return table_->textAt(place(field)); }
     std::int32_t integer(TableField<Table> field) const { return table_->integerAt(place(field)); }
+    // As DbfTable::exactTextAt().
+    std::optional<std::string> exactText(TableField<Table> field) const {
+        return table_->exactTextAt(place(field));
+    }
 
     // The table, to move between records.
     DbfTable& table() const { return *table_; }

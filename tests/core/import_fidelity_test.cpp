@@ -236,6 +236,84 @@ TEST_F(ImportFidelity, OfARecordItSkipsTheImportReadsOnlyTheDay) {
     }
 }
 
+// A teacher's lessons are read ahead of their turn: a record that cannot be read must still
+// fail in its turn, after what the lessons before it write and report, and never before an
+// earlier lesson's own failure.
+TEST_F(ImportFidelity, ALessonFailsAndIsReportedInItsTurn) {
+    writeFile(document_, "<SERVICIO><SALIDAS/></SERVICIO>");
+    WorkTables tables;
+    tables.proft = {{{"ABREV", "ANA"}, {"X_EMPLEADO", "1"}}};
+    tables.grupost = {{{"ABREV", "G1"}, {"CLAVE", "10"}}, {{"ABREV", "G2"}, {"CLAVE", "2\x01"}}};
+    tables.asignomt = {{{"COD", "DOC"}, {"CODTAREA", "D1"}}};
+    tables.asigt = {{{"CASIG", "MAT"}, {"CGRUP", "G1"}, {"CLAVE", "7"}},
+                    {{"CASIG", "MAT"}, {"CGRUP", "G2"}, {"CLAVE", "8"}}};
+    for (const char* hour : {"1", "2", "3", "4"}) {
+        tables.diashorast.push_back(
+            {{"DIHO", std::string("1") + hour}, {"DIA", "1"}, {"CODDIHO", hour}});
+    }
+    tables.soluc = {lesson("ANA", "MAT", "G1", "A9", "DOC", "1", "1"),
+                    lesson("ANA", "MAT", "G2", "", "DOC", "1", "2"),
+                    lesson("ANA", "MAT", "G1", "", "XX", "1", "3"),
+                    lesson("ANA", "MAT", "G1", "", "DOC", "1", "4")};
+    writeWorkTables(work_, tables);
+    const fs::path soluc = data::tableFile(work_, WorkTable::Soluc);
+    putRaw(soluc, 2, "HORA", "**********");
+
+    const auto failure = [&] {
+        Findings report;
+        try {
+            importer::runImport(document_, work_, &report);
+            ADD_FAILURE() << "the run did not fail";
+            return std::string();
+        } catch (const Error& error) {
+            std::string seen = std::string(error.what()) + " | " + error.detail();
+            for (const auto& finding : report.list()) {
+                if (finding.severity == Severity::Warning) seen += " | " + formatLine(finding);
+            }
+            return seen;
+        }
+    };
+    const std::string roomMissed =
+        "AVISO SOLUC registro 1: el aula 'A9' no está en AULAT: X_DEPCENTRO queda vacío";
+    // The second lesson's group cannot be written, before the third lesson's hour is read.
+    const std::string first = failure();
+    EXPECT_NE(first.find(" | lección del registro 2 de SOLUC, dato X_UNIDAD: "), std::string::npos)
+        << first;
+    EXPECT_EQ(first.substr(first.rfind(" | ") + 3), roomMissed) << first;
+    // With the group mended, the third lesson's hour fails, after the warnings before it:
+    // its own activity's too, which it reads before its hour.
+    tables.grupost[1] = {{"ABREV", "G2"}, {"CLAVE", "20"}};
+    writeWorkTables(work_, tables);
+    putRaw(soluc, 2, "HORA", "**********");
+    EXPECT_EQ(failure(), soluc.string() +
+                             ": el campo «HORA» no tiene un número válido: '**********' | "
+                             "lección del registro 3 de SOLUC | " +
+                             roomMissed +
+                             " | AVISO SOLUC registro 3: la actividad 'XX' no está en ASIGNOMT: "
+                             "X_ACTIVIDAD lleva el código tal cual");
+
+    // A text that Windows-1252 cannot hold is reported when its lesson reads it, not ahead.
+    tables.soluc[1]["ASIG"] = "MA\xC0";
+    writeWorkTables(work_, tables);
+    std::string table = readFile(soluc);
+    table[29] = static_cast<char>(0xC9);  // Windows-1251
+    writeFile(soluc, table);
+    Findings report;
+    importer::runImport(document_, work_, &report);
+    std::vector<std::string> warnings;
+    for (const auto& finding : report.list()) {
+        if (finding.severity == Severity::Warning) warnings.push_back(formatLine(finding));
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            roomMissed,
+                            "AVISO SOLUC registro 2: el campo ASIG 'MAА' tiene caracteres que "
+                            "Windows-1252 no tiene y se lee como 'MA?'",
+                            "AVISO SOLUC registro 2: la materia 'MA?' del grupo 'G2' no está en "
+                            "ASIGT ni en ASIGNOMT2: X_MATERIAOMC queda vacío",
+                            "AVISO SOLUC registro 3: la actividad 'XX' no está en ASIGNOMT: "
+                            "X_ACTIVIDAD lleva el código tal cual"}));
+}
+
 // The timetable program may save a table with its fields in another order and with fields
 // of its own beside ours: every field is read where the file holds it, so the result and the
 // report are those of the tables as the export wrote them.
