@@ -9,23 +9,42 @@
 
 namespace thq::importer {
 
-void writeDataItem(data::XmlStreamWriter& out, const std::string& name,
+void writeDataItem(data::XmlStreamWriter& out, const data::XmlStreamWriter::Element& item,
                    const std::string& valueCp1252) {
     try {
         // Most values are ASCII, the same bytes in both.
         const bool ascii = std::all_of(valueCp1252.begin(), valueCp1252.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii) {
-            out.textElement("salida", "dato", name, valueCp1252);
+            out.textElement(item, valueCp1252);
         } else {
-            out.textElement("salida", "dato", name, text::cp1252ToUtf8(valueCp1252));
+            out.textElement(item, text::cp1252ToUtf8(valueCp1252));
         }
     } catch (const Error& error) {
         // A table text XML cannot carry (a control character): say which item it was.
-        throw error.withDetail("dato " + name + ": " +
+        throw error.withDetail("dato " + item.value() + ": " +
                                text::quoted(text::cp1252ToUtf8(valueCp1252)));
     }
 }
+
+void writeDataItem(data::XmlStreamWriter& out, const std::string& name,
+                   const std::string& valueCp1252) {
+    writeDataItem(out, data::XmlStreamWriter::Element("salida", "dato", name), valueCp1252);
+}
+
+namespace {
+
+// The data items of a lesson entry, made once.
+struct LessonItems {
+    data::XmlStreamWriter::Element activity{"salida", "dato", "X_ACTIVIDAD"};
+    data::XmlStreamWriter::Element weekday{"salida", "dato", "N_DIASEMANA"};
+    data::XmlStreamWriter::Element slot{"salida", "dato", "X_TRAMO"};
+    data::XmlStreamWriter::Element room{"salida", "dato", "X_DEPCENTRO"};
+    data::XmlStreamWriter::Element subject{"salida", "dato", "X_MATERIAOMC"};
+    data::XmlStreamWriter::Element group{"salida", "dato", "X_UNIDAD"};
+};
+
+}  // namespace
 
 void writeTeacherItems(data::XmlStreamWriter& out,
                        const data::WorkTableReader<data::WorkTable::Proft>& teachers) {
@@ -280,6 +299,7 @@ std::size_t writeLessonEntries(data::XmlStreamWriter& out, const ImportTables& t
                                Diagnostics& report) {
     const RecordRuns* lessons = indexes.lessonsByTeacher.find(teacherAbbreviation);
     if (lessons == nullptr) return 0;
+    static const LessonItems items;
     std::size_t counter = 1;
     LessonsAhead ahead;
     for (auto at = lessons->begin(); at != lessons->end();) {
@@ -297,12 +317,12 @@ std::size_t writeLessonEntries(data::XmlStreamWriter& out, const ImportTables& t
                 }
                 out.startElement("listasal", "seq", "TRAMO_" + std::to_string(counter++));
                 resolved = resolve(tables, indexes, lesson, MissReporter(report, lesson));
-                writeDataItem(out, "X_ACTIVIDAD", resolved.activity);
-                writeDataItem(out, "N_DIASEMANA", resolved.weekday);
-                writeDataItem(out, "X_TRAMO", resolved.slotCode);
-                writeDataItem(out, "X_DEPCENTRO", resolved.room);
-                writeDataItem(out, "X_MATERIAOMC", resolved.subjectKey);
-                writeDataItem(out, "X_UNIDAD", resolved.groupKey);
+                writeDataItem(out, items.activity, resolved.activity);
+                writeDataItem(out, items.weekday, resolved.weekday);
+                writeDataItem(out, items.slot, resolved.slotCode);
+                writeDataItem(out, items.room, resolved.room);
+                writeDataItem(out, items.subject, resolved.subjectKey);
+                writeDataItem(out, items.group, resolved.groupKey);
                 out.endElement("listasal");
             } catch (const Error& error) {
                 const std::string detail = error.detail().empty()

@@ -14,6 +14,10 @@ namespace thq::importer {
 // value (a Windows-1252 table text). A value XML cannot carry throws naming the item.
 void writeDataItem(data::XmlStreamWriter& out, const std::string& name,
                    const std::string& valueCp1252);
+// The same, for an item element made beforehand: XmlStreamWriter::Element("salida", "dato",
+// name).
+void writeDataItem(data::XmlStreamWriter& out, const data::XmlStreamWriter::Element& item,
+                   const std::string& valueCp1252);
 
 // Writes the current PROFT record's X_EMPLEADO and F_TOMAPOS items. A value XML cannot carry
 // throws naming the teacher's record and the item.

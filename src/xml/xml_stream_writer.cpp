@@ -4,8 +4,12 @@
 #include <libxml/tree.h>
 
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -83,8 +87,99 @@ constexpr Escapes kAttributeEscapes = [] {
 
 }  // namespace
 
+// UTF-8 to UTF-16 in either byte order: the bytes libxml2's own UTF-16 converters give for
+// valid UTF-8 (all that the writer ever holds), several times faster, which counts in a
+// result of hundreds of megabytes. Runs of ASCII go eight characters at a time.
+class Utf16Encoder {
+public:
+    explicit Utf16Encoder(bool bigEndian) : high_(bigEndian ? 0 : 1), low_(bigEndian ? 1 : 0) {}
+
+    // The text in UTF-16; nothing when it is not valid UTF-8.
+    std::optional<std::string_view> encode(std::string_view utf8) {
+        // Every UTF-8 sequence of n bytes takes at most 2n bytes in UTF-16.
+        if (out_.size() < utf8.size() * 2) out_.resize(utf8.size() * 2);
+        auto* out = reinterpret_cast<unsigned char*>(out_.data());
+        const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+        const auto* const end = in + utf8.size();
+        while (in < end) {
+            while (end - in >= 8) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, in, 8);
+                if ((eight & 0x8080808080808080ULL) != 0) break;
+                if constexpr (std::endian::native == std::endian::little) {
+                    // Each half's four bytes spread to every other byte: the low bytes of
+                    // four units, the high bytes zero (shifted over for big-endian).
+                    for (const std::uint64_t half :
+                         {eight & std::uint64_t{0xFFFFFFFF}, eight >> 32}) {
+                        std::uint64_t units = (half | (half << 16)) & 0x0000FFFF0000FFFFULL;
+                        units = (units | (units << 8)) & 0x00FF00FF00FF00FFULL;
+                        if (low_ == 1) units <<= 8;
+                        std::memcpy(out, &units, 8);
+                        out += 8;
+                    }
+                } else {
+                    for (int i = 0; i < 8; ++i) {
+                        out[2 * i + low_] = in[i];
+                        out[2 * i + high_] = 0;
+                    }
+                    out += 16;
+                }
+                in += 8;
+            }
+            if (in == end) break;
+            std::uint32_t c = *in++;
+            int trailing = 0;
+            if (c < 0x80) {
+                trailing = 0;
+            } else if (c < 0xC0) {
+                return std::nullopt;
+            } else if (c < 0xE0) {
+                c &= 0x1F;
+                trailing = 1;
+            } else if (c < 0xF0) {
+                c &= 0x0F;
+                trailing = 2;
+            } else if (c < 0xF8) {
+                c &= 0x07;
+                trailing = 3;
+            } else {
+                return std::nullopt;
+            }
+            if (end - in < trailing) return std::nullopt;
+            for (; trailing > 0; --trailing) {
+                const std::uint32_t next = *in++;
+                if ((next & 0xC0) != 0x80) return std::nullopt;
+                c = (c << 6) | (next & 0x3F);
+            }
+            if (c < 0x10000) {
+                out = put(out, c);
+            } else if (c < 0x110000) {
+                c -= 0x10000;
+                out = put(put(out, 0xD800 | (c >> 10)), 0xDC00 | (c & 0x3FF));
+            } else {
+                return std::nullopt;
+            }
+        }
+        return std::string_view(
+            out_.data(),
+            static_cast<std::size_t>(out - reinterpret_cast<const unsigned char*>(out_.data())));
+    }
+
+private:
+    unsigned char* put(unsigned char* out, std::uint32_t unit) const {
+        out[low_] = static_cast<unsigned char>(unit & 0xFF);
+        out[high_] = static_cast<unsigned char>(unit >> 8);
+        return out + 2;
+    }
+
+    int high_;  // where in a unit its high byte goes
+    int low_;
+    std::string out_;
+};
+
 // libxml2's converter for the output encoding, with its fallback to character references
-// for what the encoding lacks: the one that saving a tree uses.
+// for what the encoding lacks: the one that saving a tree uses. UTF-16 is converted by our
+// own, which gives the same bytes.
 struct XmlStreamWriter::Encoder {
     explicit Encoder(const std::string& name) : handler(xmlFindCharEncodingHandler(name.c_str())) {
         if (handler == nullptr) {
@@ -92,6 +187,11 @@ struct XmlStreamWriter::Encoder {
                         "No se puede escribir el documento en su codificación (" + name +
                             "): no está disponible");
         }
+        // libxml2's "UTF-16" writes little-endian (its byte order mark comes only with a
+        // tree's declaration, which the writer never writes).
+        const std::string_view handlerName = handler->name != nullptr ? handler->name : "";
+        if (handlerName == "UTF-16LE" || handlerName == "UTF-16") utf16.emplace(false);
+        if (handlerName == "UTF-16BE") utf16.emplace(true);
         in = xmlBufferCreate();
         out = xmlBufferCreate();
         if (in == nullptr || out == nullptr) {
@@ -111,8 +211,19 @@ struct XmlStreamWriter::Encoder {
         handler = nullptr;
     }
 
+    [[noreturn]] void failed() const {
+        throw Error(ErrorKind::Document,
+                    "No se puede escribir el documento en su codificación (" +
+                        std::string(handler->name != nullptr ? handler->name : "") + ")");
+    }
+
     // The UTF-8 text (whole characters) in the output encoding.
     std::string_view encode(std::string_view utf8) {
+        if (utf16) {
+            const auto encoded = utf16->encode(utf8);
+            if (!encoded) failed();
+            return *encoded;
+        }
         xmlBufferEmpty(in);
         xmlBufferEmpty(out);
         if (utf8.size() > static_cast<std::size_t>(INT_MAX / 4)) throw std::bad_alloc();
@@ -125,20 +236,44 @@ struct XmlStreamWriter::Encoder {
             const int result = xmlCharEncOutFunc(handler, out, in);
             // Nothing converted and no error: the output found no room to grow.
             if (result >= 0 && xmlBufferLength(in) == before) throw std::bad_alloc();
-            if (result < 0 && xmlBufferLength(in) == before) {
-                throw Error(ErrorKind::Document,
-                            "No se puede escribir el documento en su codificación (" +
-                                std::string(handler->name != nullptr ? handler->name : "") + ")");
-            }
+            if (result < 0 && xmlBufferLength(in) == before) failed();
         }
         return std::string_view(reinterpret_cast<const char*>(xmlBufferContent(out)),
                                 static_cast<std::size_t>(xmlBufferLength(out)));
     }
 
     xmlCharEncodingHandlerPtr handler = nullptr;
+    std::optional<Utf16Encoder> utf16;
     xmlBufferPtr in = nullptr;
     xmlBufferPtr out = nullptr;
 };
+
+namespace {
+
+// ` attribute="value"`, the value escaped.
+void appendAttribute(std::string& out, std::string_view attribute, std::string_view value) {
+    requirePlainName(attribute);
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            throw std::logic_error("XmlStreamWriter: attribute values are ASCII");
+        }
+    }
+    out.push_back(' ');
+    out.append(attribute).append("=\"", 2);
+    appendEscaped(out, value, kAttributeEscapes);
+    out.push_back('"');
+}
+
+}  // namespace
+
+XmlStreamWriter::Element::Element(std::string_view name, std::string_view attribute,
+                                  std::string_view value)
+    : value_(value) {
+    requirePlainName(name);
+    start_.append("<").append(name);
+    appendAttribute(start_, attribute, value);
+    end_.append("</").append(name).append(">");
+}
 
 XmlStreamWriter::XmlStreamWriter(const std::string& encoding, Sink sink) : sink_(std::move(sink)) {
     const bool utf8 =
@@ -159,7 +294,7 @@ void XmlStreamWriter::startElement(std::string_view name, std::string_view attri
                                    std::string_view value) {
     requirePlainName(name);
     pending_.append("<").append(name);
-    appendAttribute(attribute, value);
+    appendAttribute(pending_, attribute, value);
     pending_.append(">");
     flushWhenFull();
 }
@@ -175,7 +310,7 @@ void XmlStreamWriter::textElement(std::string_view name, std::string_view attrib
     requirePlainName(name);
     requireXmlText(text, "texto");
     pending_.append("<").append(name);
-    appendAttribute(attribute, value);
+    appendAttribute(pending_, attribute, value);
     if (text.empty()) {
         pending_.append("/>");
     } else {
@@ -186,17 +321,17 @@ void XmlStreamWriter::textElement(std::string_view name, std::string_view attrib
     flushWhenFull();
 }
 
-void XmlStreamWriter::appendAttribute(std::string_view attribute, std::string_view value) {
-    requirePlainName(attribute);
-    for (const char c : value) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            throw std::logic_error("XmlStreamWriter: attribute values are ASCII");
-        }
+void XmlStreamWriter::textElement(const Element& element, std::string_view text) {
+    requireXmlText(text, "texto");
+    pending_.append(element.start_);
+    if (text.empty()) {
+        pending_.append("/>");
+    } else {
+        pending_.push_back('>');
+        appendEscaped(pending_, text, kTextEscapes);
+        pending_.append(element.end_);
     }
-    pending_.push_back(' ');
-    pending_.append(attribute).append("=\"", 2);
-    appendEscaped(pending_, value, kAttributeEscapes);
-    pending_.push_back('"');
+    flushWhenFull();
 }
 
 void XmlStreamWriter::flushWhenFull() {

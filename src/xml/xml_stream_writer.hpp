@@ -35,11 +35,27 @@ public:
     // requireXmlText), and nothing of the element is written.
     void textElement(std::string_view name, std::string_view attribute, std::string_view value,
                      std::string_view text);
+    // Elements written many times over with the same name and attribute
+    // (<salida dato="X_TRAMO">): their tags made, checked and escaped once.
+    class Element {
+    public:
+        Element(std::string_view name, std::string_view attribute, std::string_view value);
+        // The attribute's value.
+        const std::string& value() const { return value_; }
+
+    private:
+        friend class XmlStreamWriter;
+        std::string start_;  // <name attribute="value"
+        std::string end_;    // </name>
+        std::string value_;
+    };
+    // textElement() above, for an element made beforehand.
+    void textElement(const Element& element, std::string_view text);
+
     // Hands everything written so far to the sink.
     void flush();
 
 private:
-    void appendAttribute(std::string_view attribute, std::string_view value);
     void flushWhenFull();
 
     struct Encoder;

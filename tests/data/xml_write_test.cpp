@@ -1,7 +1,11 @@
 // What the tool writes into documents: every text it accepts reads back, texts XML cannot
 // hold are refused, and streamed elements are the bytes libxml2 would save for them.
 #include <gtest/gtest.h>
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,56 @@ TEST(XmlWrite, StreamedElementsAreTheBytesOfTheSavedTree) {
         const std::size_t end = saved.rfind("</r>");
         ASSERT_LT(begin, end) << saved;
         EXPECT_EQ(streamed, saved.substr(begin, end - begin));
+    }
+}
+
+// UTF-8 as libxml2's own converter for `encoding` gives it.
+std::string libxml2Encoded(const std::string& encoding, const std::string& utf8) {
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
+    xmlBufferPtr in = xmlBufferCreate();
+    xmlBufferPtr out = xmlBufferCreate();
+    xmlBufferAdd(in, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
+    while (xmlBufferLength(in) > 0) {
+        const int before = xmlBufferLength(in);
+        xmlCharEncOutFunc(handler, out, in);
+        if (xmlBufferLength(in) == before) break;
+    }
+    std::string bytes(reinterpret_cast<const char*>(xmlBufferContent(out)),
+                      static_cast<std::size_t>(xmlBufferLength(out)));
+    xmlBufferFree(in);
+    xmlBufferFree(out);
+    xmlCharEncCloseFunc(handler);
+    return bytes;
+}
+
+// UTF-16 has a converter of its own: its bytes are libxml2's, for every kind of character
+// at every place of the eight-at-a-time runs, and across the pieces the writer hands on.
+TEST(XmlWrite, Utf16IsWrittenAsLibxml2WritesIt) {
+    std::vector<std::string> texts = {"", "€", "\xF0\x9D\x84\x9E", "ñ", "\xEF\xBF\xBD"};
+    for (std::size_t ascii = 1; ascii <= 17; ++ascii) {
+        for (const std::string other : {"", "ñ", "€", "\xF0\x9D\x84\x9E", "\xF4\x8F\xBF\xBD"}) {
+            texts.push_back(std::string(ascii, 'a') + other + std::string(17 - ascii, 'b'));
+        }
+    }
+    texts.push_back(std::string(300000, 'x') + "€" + std::string(300000, 'y'));
+    for (const std::string encoding : {"UTF-16", "UTF-16LE", "utf-16le", "UTF-16BE", "utf-16be"}) {
+        SCOPED_TRACE(encoding);
+        std::string utf8;
+        std::string encoded;
+        XmlStreamWriter plain("", [&](std::string_view bytes) { utf8 += bytes; });
+        XmlStreamWriter out(encoding, [&](std::string_view bytes) { encoded += bytes; });
+        for (auto* writer : {&plain, &out}) {
+            writer->startElement("SALIDAS");
+            for (const auto& text : texts) writer->textElement("salida", "dato", "X", text);
+            writer->endElement("SALIDAS");
+            writer->flush();
+        }
+        const std::string expected = libxml2Encoded(encoding, utf8);
+        ASSERT_EQ(expected.size(), encoded.size());
+        EXPECT_TRUE(encoded == expected)
+            << "first difference at byte "
+            << std::distance(encoded.begin(),
+                             std::mismatch(encoded.begin(), encoded.end(), expected.begin()).first);
     }
 }
 
