@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -266,20 +268,92 @@ void reportUnmarkedCodePage(const ImportTables& tables, const LookupIndexes& ind
     report.add(Severity::Warning, "SOLUC", 0, problem, "registro");
 }
 
+// Notes in the report a text of table `name` read with characters that Windows-1252 lacks.
+void reportLossyText(Diagnostics& report, const std::string& name, const data::LossyText& lossy) {
+    report.add(Severity::Warning, name, lossy.recordNumber + 1,
+               "el campo " + text::cp1252ToUtf8(lossy.field) + " " + text::quoted(lossy.original) +
+                   " tiene caracteres que Windows-1252 no tiene y se lee como " +
+                   text::quoted(text::cp1252ToUtf8(lossy.read)),
+               "registro");
+}
+
 // Notes in the report every text read with characters that Windows-1252 lacks.
 void reportLossyTexts(TableComponents& tables, Diagnostics& report) {
     for (const WorkTable which : kOpeningOrder) {
         const std::string name(data::layoutOf(which).name);
         tables[which].setLossyTextListener([&report, name](const data::LossyText& lossy) {
-            report.add(Severity::Warning, name, lossy.recordNumber + 1,
-                       "el campo " + text::cp1252ToUtf8(lossy.field) + " " +
-                           text::quoted(lossy.original) +
-                           " tiene caracteres que Windows-1252 no tiene y se lee como " +
-                           text::quoted(text::cp1252ToUtf8(lossy.read)),
-                       "registro");
+            reportLossyText(report, name, lossy);
         });
     }
 }
+
+// The lookup indexes, built on a thread of their own while the run reads the document: the
+// two take about as long at any size, and neither needs the other. The building has the
+// tables to itself until wait(). What it meets is told where the result's writing asks for
+// the indexes, as if they were built there: the texts Windows-1252 lacks, in the order they
+// were read, then its failure if it failed. Where no thread can be had, the indexes are built
+// there and then.
+class IndexBuilding {
+public:
+    IndexBuilding(TableComponents& tables, const ImportTables& components, Diagnostics& report)
+        : tables_(tables), report_(report) {
+        if (report_.recording()) {
+            for (const WorkTable which : kOpeningOrder) {
+                std::string name(data::layoutOf(which).name);
+                tables_[which].setLossyTextListener([this, name](const data::LossyText& lossy) {
+                    lossy_.emplace_back(name, lossy);
+                });
+            }
+        }
+        try {
+            thread_ = std::thread([this, &components] {
+                try {
+                    indexes_ = buildLookupIndexes(components);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            if (report_.recording()) reportLossyTexts(tables_, report_);
+            components_ = &components;
+        }
+    }
+    // A run that fails before wait() reads no table again.
+    ~IndexBuilding() {
+        if (!thread_.joinable()) return;
+        thread_.join();
+        for (const WorkTable which : kOpeningOrder) tables_[which].setLossyTextListener(nullptr);
+    }
+    IndexBuilding(const IndexBuilding&) = delete;
+    IndexBuilding& operator=(const IndexBuilding&) = delete;
+
+    // Waits for the building to end; the tables are the run's again.
+    void wait() {
+        if (!thread_.joinable()) return;
+        thread_.join();
+        if (report_.recording()) reportLossyTexts(tables_, report_);
+    }
+
+    // The indexes (once), after telling what the building met; throws what it threw.
+    LookupIndexes take() {
+        if (components_ != nullptr) return buildLookupIndexes(*components_);
+        wait();
+        for (const auto& [name, lossy] : lossy_) reportLossyText(report_, name, lossy);
+        lossy_.clear();
+        if (failure_) std::rethrow_exception(failure_);
+        return std::move(indexes_);
+    }
+
+private:
+    TableComponents& tables_;
+    Diagnostics& report_;
+    const ImportTables* components_ = nullptr;  // set when built by take() itself
+    std::thread thread_;
+    // The building's side, until it ends.
+    LookupIndexes indexes_;
+    std::exception_ptr failure_;
+    std::vector<std::pair<std::string, data::LossyText>> lossy_;
+};
 
 // What the user should know about the tables as files: records past a header's count (said
 // on the notice too, as they are not read) and deletion flags neither blank nor '*'.
@@ -345,13 +419,13 @@ private:
 // document's encoding as they are made, teacher by teacher, so that the result never has to
 // be held whole. Returns how many bytes the new SALIDAS took.
 std::uint64_t writeResult(const data::XmlOutline& document, ResultOutput& output,
-                          const ImportTables& tables, const ImportOptions& options,
-                          Diagnostics& report, ImportResult& result) {
+                          const ImportTables& tables, IndexBuilding& indexing,
+                          const ImportOptions& options, Diagnostics& report, ImportResult& result) {
     const std::string_view bytes = document.bytes;
     output.write(bytes.substr(0, document.childBegin));
     output.write(bytes.substr(document.childEnd, document.rootEnd - document.childEnd));
 
-    const LookupIndexes indexes = buildLookupIndexes(tables);
+    const LookupIndexes indexes = indexing.take();
 
     std::uint64_t written = 0;
     data::XmlStreamWriter out(document.encoding, [&](std::string_view encoded) {
@@ -542,11 +616,13 @@ ImportResult runImport(const std::filesystem::path& document,
         tables.reader<WorkTable::Asignomt>(),   tables.reader<WorkTable::Asignomt2>(),
         tables.reader<WorkTable::Diashorast>(), tables.reader<WorkTable::Asigt>()};
     requireImportFields(components);
+    IndexBuilding indexing(tables, components, report);
     // One reading of the document gives where its SALIDAS stands and the teachers it lists.
     exporter::SchoolDocumentReader teachers({exporter::Section::Profesores});
     auto xml = namingMemoryUse("leer el documento " + platform::displayPath(document), [&] {
         return data::XmlDocument::outline(document, "SALIDAS", options.limits, &teachers);
     });
+    indexing.wait();
     guards.checkTeachers(teachers.finish(), components);
     guards.checkSolution(components);
     requireOldOutputs(xml, document);
@@ -554,7 +630,7 @@ ImportResult runImport(const std::filesystem::path& document,
     ResultCheck check(xml, resultFile, platform::displayPath(result.resultPath));
     ResultOutput output(resultFile, options.writeFault, check);
     const std::uint64_t written = namingMemoryUse("componer el documento de resultado", [&] {
-        return writeResult(xml, output, components, options, report, result);
+        return writeResult(xml, output, components, indexing, options, report, result);
     });
     tables.closeAll();
     resultFile.finish();

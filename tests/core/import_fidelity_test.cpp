@@ -314,6 +314,51 @@ TEST_F(ImportFidelity, ALessonFailsAndIsReportedInItsTurn) {
                             "X_ACTIVIDAD lleva el código tal cual"}));
 }
 
+// The lookup indexes are built while the document is read, and what their building reads is
+// reported where it was read before: after what the checks of the tables report, before the
+// lessons.
+TEST_F(ImportFidelity, WhatTheIndexesReadIsReportedInItsPlace) {
+    writeFile(document_, "<SERVICIO><SALIDAS/></SERVICIO>");
+    WorkTables tables;
+    tables.proft = {{{"ABREV", "ANA"}, {"X_EMPLEADO", "1\xC0"}}};
+    tables.grupost = {{{"ABREV", "G\xC1"}, {"CLAVE", "10"}}};
+    tables.soluc = {lesson("ANA", "MAT", "G1", "", "DOC", "1", "1"),
+                    lesson("B\xC2", "MAT", "G1", "", "DOC", "1", "2")};
+    writeWorkTables(work_, tables);
+    for (const auto which : {WorkTable::Proft, WorkTable::Grupost, WorkTable::Soluc}) {
+        const fs::path file = data::tableFile(work_, which);
+        std::string table = readFile(file);
+        table[29] = static_cast<char>(0xC9);  // Windows-1251
+        writeFile(file, table);
+    }
+    Findings report;
+    importer::runImport(document_, work_, &report);
+    std::vector<std::string> warnings;
+    for (const auto& finding : report.list()) {
+        if (finding.severity == Severity::Warning) warnings.push_back(formatLine(finding));
+    }
+    const auto lossy = [](const std::string& place, const std::string& original,
+                          const std::string& read) {
+        return "AVISO " + place + " '" + original +
+               "' tiene caracteres que Windows-1252 no tiene y se lee como '" + read + "'";
+    };
+    // "А", "В" and "Б" are Cyrillic.
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  lossy("PROFT registro 1: el campo X_EMPLEADO", "1А", "1?"),
+                  lossy("SOLUC registro 2: el campo PROF", "BВ", "B?"),
+                  lossy("GRUPOST registro 1: el campo ABREV", "GБ", "G?"),
+                  "AVISO SOLUC registro 1: la actividad 'DOC' no está en ASIGNOMT: X_ACTIVIDAD "
+                  "lleva el código tal cual",
+                  "AVISO SOLUC registro 1: el grupo 'G1' no está en GRUPOST: X_UNIDAD queda vacío",
+                  "AVISO SOLUC registro 1: la materia 'MAT' del grupo 'G1' no está en ASIGT ni en "
+                  "ASIGNOMT2: X_MATERIAOMC queda vacío",
+                  "AVISO SOLUC registro 1: el tramo '11' (día 1, hora 1) no está en DIASHORAST: "
+                  "N_DIASEMANA y X_TRAMO quedan vacíos",
+                  "AVISO SOLUC registro 2: el profesor 'B?' no está en PROFT: la lección no "
+                  "aparece en el resultado"}));
+}
+
 // The timetable program may save a table with its fields in another order and with fields
 // of its own beside ours: every field is read where the file holds it, so the result and the
 // report are those of the tables as the export wrote them.
