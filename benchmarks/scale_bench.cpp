@@ -269,8 +269,10 @@ int runPhase(std::string_view phase, std::size_t scale, const fs::path& folder) 
     }
     if (phase == "soluc") {
         const auto start = Clock::now();
+        // Handed down by --lessons under a name of its own: bench.sh's TH_BENCH_LESSONS (a
+        // list, or empty) is not for this.
         std::size_t lessonsPerTeacher = 25;
-        if (const char* wanted = std::getenv("TH_BENCH_LESSONS")) {
+        if (const char* wanted = std::getenv("TH_SCALE_BENCH_LESSONS_PER_TEACHER")) {
             lessonsPerTeacher = std::strtoul(wanted, nullptr, 10);
         }
         const auto summary = bench::writeBenchmarkSolution(workFolder(folder), lessonsPerTeacher);
@@ -578,7 +580,8 @@ void printSteps(const std::vector<SizeResult>& sizes) {
 
 // Whether a size's output is what it should be: every table there with records, and a
 // result the parser reads whole, with one SALIDAS, a block per teacher and an entry per
-// lesson the import counted, starting as the document does (its declaration, its encoding).
+// lesson the import counted, which are the solution's scheduled lessons; starting as the
+// document does (its declaration, its encoding).
 std::string validity(const SizeResult& s) {
     const Results& v = s.validated;
     std::string problems;
@@ -586,6 +589,11 @@ std::string validity(const SizeResult& s) {
     if (number(v, "result_outputs") != 1) problems += " salidas";
     if (number(v, "result_teachers") != number(s.imported, "teachers")) problems += " teachers";
     if (number(v, "result_lessons") != number(s.imported, "lessons")) problems += " lessons";
+    // Every scheduled lesson of the solution made up for the run, and some at all.
+    const double scheduled = number(s.soluc, "lessons") - number(s.soluc, "unscheduled");
+    if (number(s.imported, "lessons") != scheduled || scheduled <= 0) {
+        problems += " soluc";
+    }
     if (number(v, "result_same_start") != 1) problems += " start";
     return problems.empty() ? "ok" : "FAILED:" + problems;
 }
@@ -653,7 +661,12 @@ int runParent(int argc, char** argv) {
         } else if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--lessons" && i + 1 < argc) {
-            setenv("TH_BENCH_LESSONS", argv[++i], 1);
+            const char* lessons = argv[++i];
+            if (std::strtoul(lessons, nullptr, 10) == 0) {
+                std::cerr << "--lessons takes a number of lessons per teacher above 0\n";
+                return 2;
+            }
+            setenv("TH_SCALE_BENCH_LESSONS_PER_TEACHER", lessons, 1);
         } else if (arg == "--encoding" && i + 1 < argc) {
             std::string encoding = argv[++i];
             for (auto& c : encoding)
