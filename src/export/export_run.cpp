@@ -125,10 +125,12 @@ std::optional<CodeNote> previousCodeNote(platform::FileSystem& files,
 // Leaves in the staging folder, to take its place with the tables, the note that tells the
 // import which codes a solution already in the folder uses that mean something else now, and,
 // when codes were kept, which codes stay reserved for keys that left. Nothing is left when nothing
-// moved and nothing is reserved.
+// moved and nothing is reserved. `comparison` compares `newCodes` with `oldCodes` (those of
+// `kept` renamed, when codes were kept).
 void stageCodeNote(platform::FileSystem& files, const std::filesystem::path& workFolder,
                    const std::filesystem::path& staging, const std::optional<CodeNote>& previous,
-                   const CodeSet& oldCodes, const CodeSet& newCodes, const KeptCodes* kept) {
+                   const CodeSet& oldCodes, const CodeSet& newCodes, const KeptCodes* kept,
+                   const CodeComparison& comparison) {
     CodeNote note;
     note.exportedAt = noteTimeNow();
     note.solucFingerprint = currentSolucFingerprint(files, workFolder);
@@ -142,9 +144,16 @@ void stageCodeNote(platform::FileSystem& files, const std::filesystem::path& wor
     for (auto& keys : note.base.byKind) {
         for (auto& entry : keys) entry.second.name.clear();  // the note keeps codes only
     }
-    auto againstBase = compareCodes(note.base, newCodes);
-    note.unrelated = againstBase.unrelated;
-    note.moved = std::move(againstBase.movedOldCodes);
+    // Against the replaced tables' codes the comparison is made already: what moved does not
+    // depend on the names the note leaves out.
+    if (sameSolution) {
+        auto againstBase = compareCodes(note.base, newCodes);
+        note.unrelated = againstBase.unrelated;
+        note.moved = std::move(againstBase.movedOldCodes);
+    } else {
+        note.unrelated = comparison.unrelated;
+        note.moved = comparison.movedOldCodes;
+    }
     if (kept != nullptr) note.reserved = kept->unclaimed(newCodes);
     if (note.anyMoved() || !note.reserved.empty()) writeCodeNote(files, staging, note);
 }
@@ -304,7 +313,7 @@ ExportOutcome runExport(const std::filesystem::path& document,
     namingMemoryUse("comparar los códigos con los de las tablas anteriores", [&] {
         moved = describeCodeChanges(comparison);
         stageCodeNote(files, workFolder, built->staging.path(), previous, oldCodes, newCodes,
-                      kept ? &*kept : nullptr);
+                      kept ? &*kept : nullptr, comparison);
     });
     namingMemoryUse("sustituir las tablas", [&] {
         if (options.beforeStep) options.beforeStep("ReplaceWorkTables");

@@ -864,18 +864,24 @@ enum class TagExcess { None, Attributes, Namespaces };
 // their own: the declarations of all enclosing elements are in scope, and saving the document
 // compares each element's declarations with those in scope, so a few hundred nested elements
 // each declaring a few hundred namespaces took minutes.
-TagExcess tooMuchInOneTag(std::string_view bytes) {
-    const CodeUnits units = codeUnitsOf(bytes);
-    auto codeAt = [&](std::size_t i) {
+// The scan of tooMuchInOneTag() for code units of `Size` bytes in one byte order.
+template <std::size_t Size, bool BigEndian>
+TagExcess tooMuchInOneTagOf(std::string_view bytes) {
+    const auto codeAt = [&](std::size_t i) {
         std::uint32_t code = 0;
-        for (std::size_t k = 0; k < units.size; ++k) {
-            const std::size_t byte = units.bigEndian ? i + k : i + units.size - 1 - k;
+        for (std::size_t k = 0; k < Size; ++k) {
+            const std::size_t byte = BigEndian ? i + k : i + Size - 1 - k;
             code = code << 8 | static_cast<unsigned char>(bytes[byte]);
         }
         return code;
     };
+    // The characters that change the scan's state other than by extending a name.
+    const auto special = [](std::uint32_t c) {
+        return c == '<' || c == '=' || c == '"' || c == '\'' || c == ' ' || c == '\t' ||
+               c == '\r' || c == '\n';
+    };
     static constexpr char kXmlns[] = "xmlns";
-    const std::size_t count = bytes.size() / units.size;
+    const std::size_t count = bytes.size() / Size;
     int attributes = 0;
     int namespaces = 0;
     bool afterEquals = false;
@@ -886,7 +892,7 @@ TagExcess tooMuchInOneTag(std::string_view bytes) {
     bool nameIsXmlns = false;
     bool lastNameDeclares = false;
     for (std::size_t u = 0; u < count; ++u) {
-        const std::uint32_t c = codeAt(u * units.size);
+        const std::uint32_t c = codeAt(u * Size);
         if (c == '<') {
             attributes = 0;
             namespaces = 0;
@@ -916,9 +922,26 @@ TagExcess tooMuchInOneTag(std::string_view bytes) {
             }
             ++nameLength;
             lastNameDeclares = nameIsXmlns && nameLength >= 5;
+            // Past its sixth character, more of a name changes nothing: skip to its end.
+            if (nameLength > 6) {
+                while (u + 1 < count && !special(codeAt((u + 1) * Size))) ++u;
+            }
         }
     }
     return TagExcess::None;
+}
+
+TagExcess tooMuchInOneTag(std::string_view bytes) {
+    const CodeUnits units = codeUnitsOf(bytes);
+    if (units.size == 2) {
+        return units.bigEndian ? tooMuchInOneTagOf<2, true>(bytes)
+                               : tooMuchInOneTagOf<2, false>(bytes);
+    }
+    if (units.size == 4) {
+        return units.bigEndian ? tooMuchInOneTagOf<4, true>(bytes)
+                               : tooMuchInOneTagOf<4, false>(bytes);
+    }
+    return tooMuchInOneTagOf<1, false>(bytes);
 }
 
 // Keeps the errors for the message and keeps libxml2 from printing anything.

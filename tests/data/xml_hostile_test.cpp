@@ -227,6 +227,13 @@ std::string utf16le(const std::string& ascii) {
     return out;
 }
 
+// UTF-16BE with its byte-order mark, for ASCII text.
+std::string utf16be(const std::string& ascii) {
+    std::string out = "\xFE\xFF";
+    for (char c : ascii) out += std::string{'\0', c};
+    return out;
+}
+
 std::string attributeDefaults(int count) {
     std::string s = "<!DOCTYPE r [<!ATTLIST a";
     for (int i = 0; i < count; ++i) s += " a" + std::to_string(i) + " CDATA \"\"";
@@ -401,6 +408,8 @@ TEST(XmlHostile, LimitsHoldExactlyAtTheirBoundaries) {
         {withAttributes(kMaxAttributesPerElement + 1), 64 * kMegabyte, kTooManyAttributes},
         {utf16le(withAttributes(kMaxAttributesPerElement)), 64 * kMegabyte, ""},
         {utf16le(withAttributes(kMaxAttributesPerElement + 1)), 64 * kMegabyte, kTooManyAttributes},
+        {utf16be(withAttributes(kMaxAttributesPerElement)), 64 * kMegabyte, ""},
+        {utf16be(withAttributes(kMaxAttributesPerElement + 1)), 64 * kMegabyte, kTooManyAttributes},
         // Counted per element, with spaces around '=' and either quote; '=' in text and
         // comments is not an attribute.
         {"<r>" + repeated("<a" + spacedAttributes(kMaxAttributesPerElement) + "/>", 3) + "</r>",
@@ -424,6 +433,9 @@ TEST(XmlHostile, LimitsHoldExactlyAtTheirBoundaries) {
         {"<r>" + nestedNamespaces(2, kMaxNamespacesPerElement + 1) + "</r>", 64 * kMegabyte,
          kTooManyNamespaces},
         {utf16le(nestedNamespaces(1, kMaxNamespacesPerElement + 1)), 64 * kMegabyte,
+         kTooManyNamespaces},
+        {utf16be(nestedNamespaces(1, kMaxNamespacesPerElement)), 64 * kMegabyte, ""},
+        {utf16be(nestedNamespaces(1, kMaxNamespacesPerElement + 1)), 64 * kMegabyte,
          kTooManyNamespaces},
         // Only "xmlns" and "xmlns:..." declare; names that merely start or end like it do not.
         {"<r" + lookalikeAttributes(kMaxNamespacesPerElement + 1) + "><a xmlns:p='u'/></r>",
