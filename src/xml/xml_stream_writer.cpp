@@ -87,9 +87,48 @@ constexpr Escapes kAttributeEscapes = [] {
 
 }  // namespace
 
-// UTF-8 to UTF-16 in either byte order: the bytes libxml2's own UTF-16 converters give for
-// valid UTF-8 (all that the writer ever holds), several times faster, which counts in a
-// result of hundreds of megabytes. Runs of ASCII go eight characters at a time.
+// Whether the eight bytes at `in` are all ASCII.
+bool eightAscii(const unsigned char* in, std::uint64_t& eight) {
+    std::memcpy(&eight, in, 8);
+    return (eight & 0x8080808080808080ULL) == 0;
+}
+
+// The character that starts at `in` (a lead byte of 0x80 or above), moving `in` past it;
+// nothing when it is not valid UTF-8.
+std::optional<std::uint32_t> nextCharacter(const unsigned char*& in, const unsigned char* end) {
+    std::uint32_t c = *in++;
+    int trailing = 0;
+    if (c < 0x80) {
+        return c;
+    } else if (c < 0xC0) {
+        return std::nullopt;
+    } else if (c < 0xE0) {
+        c &= 0x1F;
+        trailing = 1;
+    } else if (c < 0xF0) {
+        c &= 0x0F;
+        trailing = 2;
+    } else if (c < 0xF8) {
+        c &= 0x07;
+        trailing = 3;
+    } else {
+        return std::nullopt;
+    }
+    if (end - in < trailing) return std::nullopt;
+    for (; trailing > 0; --trailing) {
+        const std::uint32_t next = *in++;
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c >= 0x110000) return std::nullopt;
+    return c;
+}
+
+// The converters of our own below give the bytes libxml2's own converters give for valid
+// UTF-8 (all that the writer ever holds), several times faster, which counts in a result of
+// hundreds of megabytes. Runs of ASCII go eight characters at a time.
+
+// UTF-8 to UTF-16 in either byte order.
 class Utf16Encoder {
 public:
     explicit Utf16Encoder(bool bigEndian) : high_(bigEndian ? 0 : 1), low_(bigEndian ? 1 : 0) {}
@@ -102,10 +141,8 @@ public:
         const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
         const auto* const end = in + utf8.size();
         while (in < end) {
-            while (end - in >= 8) {
-                std::uint64_t eight = 0;
-                std::memcpy(&eight, in, 8);
-                if ((eight & 0x8080808080808080ULL) != 0) break;
+            std::uint64_t eight = 0;
+            while (end - in >= 8 && eightAscii(in, eight)) {
                 if constexpr (std::endian::native == std::endian::little) {
                     // Each half's four bytes spread to every other byte: the low bytes of
                     // four units, the high bytes zero (shifted over for big-endian).
@@ -127,37 +164,13 @@ public:
                 in += 8;
             }
             if (in == end) break;
-            std::uint32_t c = *in++;
-            int trailing = 0;
-            if (c < 0x80) {
-                trailing = 0;
-            } else if (c < 0xC0) {
-                return std::nullopt;
-            } else if (c < 0xE0) {
-                c &= 0x1F;
-                trailing = 1;
-            } else if (c < 0xF0) {
-                c &= 0x0F;
-                trailing = 2;
-            } else if (c < 0xF8) {
-                c &= 0x07;
-                trailing = 3;
+            const auto c = nextCharacter(in, end);
+            if (!c) return std::nullopt;
+            if (*c < 0x10000) {
+                out = put(out, *c);
             } else {
-                return std::nullopt;
-            }
-            if (end - in < trailing) return std::nullopt;
-            for (; trailing > 0; --trailing) {
-                const std::uint32_t next = *in++;
-                if ((next & 0xC0) != 0x80) return std::nullopt;
-                c = (c << 6) | (next & 0x3F);
-            }
-            if (c < 0x10000) {
-                out = put(out, c);
-            } else if (c < 0x110000) {
-                c -= 0x10000;
-                out = put(put(out, 0xD800 | (c >> 10)), 0xDC00 | (c & 0x3FF));
-            } else {
-                return std::nullopt;
+                const std::uint32_t above = *c - 0x10000;
+                out = put(put(out, 0xD800 | (above >> 10)), 0xDC00 | (above & 0x3FF));
             }
         }
         return std::string_view(
@@ -177,9 +190,40 @@ private:
     std::string out_;
 };
 
+// UTF-8 to ISO-8859-1, a character above U+00FF as a decimal character reference
+// (&#8364;), as libxml2 falls back for what an encoding lacks.
+class Latin1Encoder {
+public:
+    // The text in ISO-8859-1; nothing when it is not valid UTF-8.
+    std::optional<std::string_view> encode(std::string_view utf8) {
+        out_.clear();
+        const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+        const auto* const end = in + utf8.size();
+        while (in < end) {
+            const auto* const run = in;
+            std::uint64_t eight = 0;
+            while (end - in >= 8 && eightAscii(in, eight)) in += 8;
+            while (in < end && *in < 0x80) ++in;
+            out_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(in - run));
+            if (in == end) break;
+            const auto c = nextCharacter(in, end);
+            if (!c) return std::nullopt;
+            if (*c <= 0xFF) {
+                out_.push_back(static_cast<char>(*c));
+            } else {
+                out_.append("&#").append(std::to_string(*c)).push_back(';');
+            }
+        }
+        return std::string_view(out_);
+    }
+
+private:
+    std::string out_;
+};
+
 // libxml2's converter for the output encoding, with its fallback to character references
-// for what the encoding lacks: the one that saving a tree uses. UTF-16 is converted by our
-// own, which gives the same bytes.
+// for what the encoding lacks: the one that saving a tree uses. UTF-16 and ISO-8859-1 are
+// converted by our own, which give the same bytes.
 struct XmlStreamWriter::Encoder {
     explicit Encoder(const std::string& name) : handler(xmlFindCharEncodingHandler(name.c_str())) {
         if (handler == nullptr) {
@@ -192,6 +236,7 @@ struct XmlStreamWriter::Encoder {
         const std::string_view handlerName = handler->name != nullptr ? handler->name : "";
         if (handlerName == "UTF-16LE" || handlerName == "UTF-16") utf16.emplace(false);
         if (handlerName == "UTF-16BE") utf16.emplace(true);
+        if (handlerName == "ISO-8859-1") latin1.emplace();
         in = xmlBufferCreate();
         out = xmlBufferCreate();
         if (in == nullptr || out == nullptr) {
@@ -219,8 +264,8 @@ struct XmlStreamWriter::Encoder {
 
     // The UTF-8 text (whole characters) in the output encoding.
     std::string_view encode(std::string_view utf8) {
-        if (utf16) {
-            const auto encoded = utf16->encode(utf8);
+        if (utf16 || latin1) {
+            const auto encoded = utf16 ? utf16->encode(utf8) : latin1->encode(utf8);
             if (!encoded) failed();
             return *encoded;
         }
@@ -244,6 +289,7 @@ struct XmlStreamWriter::Encoder {
 
     xmlCharEncodingHandlerPtr handler = nullptr;
     std::optional<Utf16Encoder> utf16;
+    std::optional<Latin1Encoder> latin1;
     xmlBufferPtr in = nullptr;
     xmlBufferPtr out = nullptr;
 };

@@ -128,17 +128,20 @@ std::string libxml2Encoded(const std::string& encoding, const std::string& utf8)
     return bytes;
 }
 
-// UTF-16 has a converter of its own: its bytes are libxml2's, for every kind of character
-// at every place of the eight-at-a-time runs, and across the pieces the writer hands on.
-TEST(XmlWrite, Utf16IsWrittenAsLibxml2WritesIt) {
+// UTF-16 and ISO-8859-1 have converters of their own: their bytes are libxml2's, for every
+// kind of character at every place of the eight-at-a-time runs (a character ISO-8859-1 lacks
+// as a character reference), and across the pieces the writer hands on.
+TEST(XmlWrite, OwnConvertersWriteAsLibxml2Writes) {
     std::vector<std::string> texts = {"", "€", "\xF0\x9D\x84\x9E", "ñ", "\xEF\xBF\xBD"};
     for (std::size_t ascii = 1; ascii <= 17; ++ascii) {
-        for (const std::string other : {"", "ñ", "€", "\xF0\x9D\x84\x9E", "\xF4\x8F\xBF\xBD"}) {
+        for (const std::string other :
+             {"", "ñ", "ÿ", "ŝ", "€", "\xF0\x9D\x84\x9E", "\xF4\x8F\xBF\xBD", "ñ€ñ"}) {
             texts.push_back(std::string(ascii, 'a') + other + std::string(17 - ascii, 'b'));
         }
     }
     texts.push_back(std::string(300000, 'x') + "€" + std::string(300000, 'y'));
-    for (const std::string encoding : {"UTF-16", "UTF-16LE", "utf-16le", "UTF-16BE", "utf-16be"}) {
+    for (const std::string encoding :
+         {"UTF-16", "UTF-16LE", "utf-16le", "UTF-16BE", "utf-16be", "ISO-8859-1", "iso-8859-1"}) {
         SCOPED_TRACE(encoding);
         std::string utf8;
         std::string encoded;
