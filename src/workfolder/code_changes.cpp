@@ -1,6 +1,9 @@
 #include "workfolder/code_changes.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "base/error.hpp"
 #include "base/text.hpp"
@@ -133,12 +136,22 @@ CodeComparison compareCodes(const CodeSet& before, const CodeSet& after) {
     comparison.oldKeys = before.keyCount();
     comparison.newKeys = after.keyCount();
     if (comparison.oldKeys == 0) return comparison;
+    // Both sets hold their keys in order: each kind's old key of a new key is found by
+    // walking the two side by side.
+    using Entry = std::pair<const std::string, KeyedCode>;
+    const auto eachWithOld = [](const std::map<std::string, KeyedCode>& oldKeys,
+                                const std::map<std::string, KeyedCode>& newKeys, auto visit) {
+        auto old = oldKeys.begin();
+        for (const Entry& entry : newKeys) {
+            while (old != oldKeys.end() && old->first < entry.first) ++old;
+            visit(entry, old != oldKeys.end() && old->first == entry.first ? &*old : nullptr);
+        }
+    };
     for (const CodeKind kind : kCodeKinds) {
         if (kind == CodeKind::Slot) continue;  // as keyCount()
-        const auto& oldKeys = before.of(kind);
-        for (const auto& [key, now] : after.of(kind)) {
-            if (oldKeys.count(key) != 0) ++comparison.sharedKeys;
-        }
+        eachWithOld(before.of(kind), after.of(kind), [&](const Entry&, const Entry* old) {
+            if (old != nullptr) ++comparison.sharedKeys;
+        });
     }
     comparison.unrelated =
         comparison.sharedKeys * 2 < std::min(comparison.oldKeys, comparison.newKeys);
@@ -149,14 +162,15 @@ CodeComparison compareCodes(const CodeSet& before, const CodeSet& after) {
             for (const auto& [key, old] : oldKeys) moved.insert(old.code);
             continue;
         }
-        // The old tables' holder of each code, first record first.
-        std::map<std::string, const std::pair<const std::string, KeyedCode>*> oldHolders;
+        // The old tables' holder of each code: of several, the one of the first key.
+        std::unordered_map<std::string_view, const Entry*> oldHolders;
+        oldHolders.reserve(oldKeys.size());
         for (const auto& entry : oldKeys) oldHolders.try_emplace(entry.second.code, &entry);
-        for (const auto& [key, now] : after.of(kind)) {
+        eachWithOld(oldKeys, after.of(kind), [&](const Entry& entry, const Entry* old) {
+            const auto& [key, now] = entry;
             CodeChange change{kind, key, now, {}, {}, {}};
-            const auto old = oldKeys.find(key);
             bool changed = false;
-            if (old != oldKeys.end() && old->second.code != now.code) {
+            if (old != nullptr && old->second.code != now.code) {
                 change.oldCode = old->second.code;
                 moved.insert(old->second.code);
                 changed = true;
@@ -169,7 +183,7 @@ CodeComparison compareCodes(const CodeSet& before, const CodeSet& after) {
                 changed = true;
             }
             if (changed) comparison.changes.push_back(std::move(change));
-        }
+        });
     }
     if (comparison.unrelated) comparison.changes.clear();
     return comparison;
