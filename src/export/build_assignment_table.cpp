@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "base/text_index.hpp"
 #include "export/export_state.hpp"
 
 namespace thq::exporter {
@@ -106,21 +107,27 @@ class SharedCodes {
 public:
     void see(ExportState& state, const SectionRow& row, const std::string& code,
              const std::string& courseKey, const std::string& key) {
-        std::string place = code;
-        place += '\0';
-        place += courseKey;
-        const auto [first, inserted] = keys_.try_emplace(std::move(place), key);
-        if (inserted || first->second == key) return;
-        state.notify(row, "la materia " + text::quoted(text::cp1252ToUtf8(key)) +
-                              " tiene el mismo código " + text::cp1252ToUtf8(code) +
-                              " que la materia " + text::quoted(text::cp1252ToUtf8(first->second)) +
-                              " en los grupos del curso " +
-                              text::quoted(text::cp1252ToUtf8(courseKey)) +
-                              ": sus lecciones se importarán como de la primera");
+        place_.assign(code).push_back('\0');
+        place_.append(courseKey);
+        const auto next = static_cast<std::uint32_t>(firstKeys_.size());
+        const std::uint32_t first = places_.insert(place_, next);
+        if (first == next) {
+            firstKeys_.push_back(key);
+            return;
+        }
+        if (firstKeys_[first] == key) return;
+        state.notify(
+            row, "la materia " + text::quoted(text::cp1252ToUtf8(key)) + " tiene el mismo código " +
+                     text::cp1252ToUtf8(code) + " que la materia " +
+                     text::quoted(text::cp1252ToUtf8(firstKeys_[first])) +
+                     " en los grupos del curso " + text::quoted(text::cp1252ToUtf8(courseKey)) +
+                     ": sus lecciones se importarán como de la primera");
     }
 
 private:
-    std::unordered_map<std::string, std::string> keys_;  // code and course -> first key
+    TextIndex places_;  // code and course -> its first key in firstKeys_
+    std::vector<std::string> firstKeys_;
+    std::string place_;  // the place being looked up
 };
 
 }  // namespace
