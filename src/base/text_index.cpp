@@ -50,9 +50,17 @@ std::uint32_t TextIndex::insert(std::string_view key, std::uint32_t value) {
     return value;
 }
 
-void TextIndex::grow() {
+void TextIndex::reserve(std::size_t keys) {
+    std::size_t slots = slots_.empty() ? 16 : slots_.size();
+    while (keys * 2 > slots) slots *= 2;
+    if (slots > slots_.size()) rehash(slots);
+}
+
+void TextIndex::grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+void TextIndex::rehash(std::size_t slots) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    slots_.assign(slots, Slot{});
     shift_ = static_cast<unsigned>(32 - std::countr_zero(slots_.size()));
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {

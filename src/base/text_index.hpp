@@ -16,6 +16,8 @@ namespace thq {
 // than 4 GB together.
 class TextIndex {
 public:
+    // Makes room for `keys` keys in all, so that the index does not grow while they come.
+    void reserve(std::size_t keys);
     // Gives `key` the number `value` unless it has one; returns the number it has.
     std::uint32_t insert(std::string_view key, std::uint32_t value);
     // The key's number, or nullptr.
@@ -39,6 +41,8 @@ private:
         return {keys_.data() + slot.keyAt, slot.keyLength};
     }
     void grow();
+    // Puts the keys into a table of `slots` slots (a power of two, more than twice the keys).
+    void rehash(std::size_t slots);
 
     std::vector<Slot> slots_;
     std::string keys_;

@@ -100,33 +100,41 @@ std::uint64_t assignmentsAtMost(const std::vector<SectionRow>& rows,
     return records;
 }
 
+// A subject row's key as ASIGT's CLAVE holds it.
+std::string storedKey(const SectionRow& row) {
+    return std::string(text::trimTrailingBlanks(
+        text::firstChars(row.value(0), static_cast<std::size_t>(data::ASIGT::CLAVE.width))));
+}
+
 // The import finds a lesson's subject by its code and group, first record first: two rows of
 // one course under one code with different keys would give every lesson of the second the
 // first one's key. Said for the second row, once.
 class SharedCodes {
 public:
-    void see(ExportState& state, const SectionRow& row, const std::string& code,
+    explicit SharedCodes(const std::vector<SectionRow>& rows) : rows_(rows) {
+        places_.reserve(rows.size());
+    }
+    // `row` is rows[index]; `key` its stored key.
+    void see(ExportState& state, std::size_t index, const std::string& code,
              const std::string& courseKey, const std::string& key) {
         place_.assign(code).push_back('\0');
         place_.append(courseKey);
-        const auto next = static_cast<std::uint32_t>(firstKeys_.size());
-        const std::uint32_t first = places_.insert(place_, next);
-        if (first == next) {
-            firstKeys_.push_back(key);
-            return;
-        }
-        if (firstKeys_[first] == key) return;
-        state.notify(
-            row, "la materia " + text::quoted(text::cp1252ToUtf8(key)) + " tiene el mismo código " +
-                     text::cp1252ToUtf8(code) + " que la materia " +
-                     text::quoted(text::cp1252ToUtf8(firstKeys_[first])) +
-                     " en los grupos del curso " + text::quoted(text::cp1252ToUtf8(courseKey)) +
-                     ": sus lecciones se importarán como de la primera");
+        const auto row = static_cast<std::uint32_t>(index);
+        const std::uint32_t first = places_.insert(place_, row);
+        if (first == row) return;
+        const std::string firstKey = storedKey(rows_[first]);
+        if (firstKey == key) return;
+        state.notify(rows_[index],
+                     "la materia " + text::quoted(text::cp1252ToUtf8(key)) +
+                         " tiene el mismo código " + text::cp1252ToUtf8(code) + " que la materia " +
+                         text::quoted(text::cp1252ToUtf8(firstKey)) + " en los grupos del curso " +
+                         text::quoted(text::cp1252ToUtf8(courseKey)) +
+                         ": sus lecciones se importarán como de la primera");
     }
 
 private:
-    TextIndex places_;  // code and course -> its first key in firstKeys_
-    std::vector<std::string> firstKeys_;
+    const std::vector<SectionRow>& rows_;
+    TextIndex places_;   // code and course -> the first row with them
     std::string place_;  // the place being looked up
 };
 
@@ -138,8 +146,9 @@ void BuildAssignmentTable(ExportState& state) {
     const auto taskCodes = taskShortCodes(state);
     const auto rows = state.rows(Section::Materias);
     table.expectRecords(assignmentsAtMost(rows, groups));
-    SharedCodes shared;
-    for (const auto& row : rows) {
+    SharedCodes shared(rows);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const SectionRow& row = rows[index];
         if (!state.usable(row)) continue;
         const std::string key = row.value(0);
         const std::string subjectName = row.value(1);
@@ -152,9 +161,7 @@ void BuildAssignmentTable(ExportState& state) {
                                 " no tiene grupos: la materia no se asigna a ninguno");
             continue;
         }
-        shared.see(state, row, storedCodeForm(subjectCode), courseKey,
-                   std::string(text::trimTrailingBlanks(
-                       text::firstChars(key, static_cast<std::size_t>(data::ASIGT::CLAVE.width)))));
+        shared.see(state, index, storedCodeForm(subjectCode), courseKey, storedKey(row));
         const auto task = taskCodes.find(std::string(taskCodeFor(subjectName)));
         for (const auto& group : courseGroups->second) {
             const auto hours = hoursFromMinutes(state, row, minutes);

@@ -1,5 +1,7 @@
 #include "import/lookup_indexes.hpp"
 
+#include <algorithm>
+
 namespace thq::importer {
 
 void LessonsByTeacher::add(std::string_view teacher, std::size_t record) {
@@ -29,6 +31,9 @@ void scan(const Reader& reader, Visit visit) {
 template <typename Reader, typename Key>
 RecordIndex indexBy(const Reader& reader, Key key) {
     RecordIndex index;
+    // Room for every record the table holds, at once.
+    const data::DbfTable& table = reader.table();
+    index.reserve(std::min(table.declaredRecordCount(), table.recordsInFile()));
     scan(reader, [&](const Reader& r) { index.add(key(r), r.table().currentRecordNumber()); });
     return index;
 }

@@ -77,6 +77,8 @@ private:
 // Record numbers (physical, from 0) by lookup key.
 class RecordIndex {
 public:
+    // Makes room for `keys` keys in all.
+    void reserve(std::size_t keys) { index_.reserve(keys); }
     // Keeps the first record given for a key.
     void add(std::string_view key, std::size_t record) {
         index_.insert(key, static_cast<std::uint32_t>(record));

@@ -31,18 +31,8 @@ TEST(RecordRuns, GiveBackTheNumbersAddedWhetherTheyStandTogetherOrApart) {
     }
 }
 
-// Keys as SOLUC and the tables give them: empty, blank, one another's prefixes, beyond ASCII,
-// joined pairs; many more than the table starts with, so that it grows several times, and
-// each given twice (the first number stays). Every key finds its number; none other is found.
-TEST(TextIndex, FindsWhatAMapFinds) {
-    TextIndex index;
+void findsWhatAMapFinds(TextIndex& index, const std::vector<std::string>& keys) {
     std::map<std::string, std::uint32_t> expected;
-    std::vector<std::string> keys = {"", " ", "A", "AB", "ABC", "ABCD", std::string("\xD1") + "A",
-                                     "a"};
-    for (int i = 0; i < 50000; ++i) {
-        keys.push_back(std::to_string(i));
-        keys.push_back(pairKey("M" + std::to_string(i % 97), "G" + std::to_string(i)));
-    }
     std::uint32_t value = 0;
     for (int round = 0; round < 2; ++round) {
         for (const auto& key : keys) {
@@ -60,6 +50,25 @@ TEST(TextIndex, FindsWhatAMapFinds) {
     }
     for (const std::string absent : {"ABCDE", "  ", "\xD1", "b", "100000", "M1G1"}) {
         EXPECT_EQ(index.find(absent), nullptr) << absent;
+    }
+}
+
+// Keys as SOLUC and the tables give them: empty, blank, one another's prefixes, beyond ASCII,
+// joined pairs; many more than the table starts with, so that it grows several times (or
+// with room made for some or all of them first), and each given twice (the first number
+// stays). Every key finds its number; none other is found.
+TEST(TextIndex, FindsWhatAMapFinds) {
+    std::vector<std::string> keys = {"", " ", "A", "AB", "ABC", "ABCD", std::string("\xD1") + "A",
+                                     "a"};
+    for (int i = 0; i < 50000; ++i) {
+        keys.push_back(std::to_string(i));
+        keys.push_back(pairKey("M" + std::to_string(i % 97), "G" + std::to_string(i)));
+    }
+    for (const std::size_t room : {std::size_t{0}, std::size_t{1000}, keys.size()}) {
+        SCOPED_TRACE(room);
+        TextIndex index;
+        index.reserve(room);
+        findsWhatAMapFinds(index, keys);
     }
     EXPECT_EQ(TextIndex().find(""), nullptr);
 }
