@@ -7,7 +7,7 @@
 // into a tree plus saving the bytes the run saved, the same way (a staged file flushed to disk
 // and renamed): the eight tables for the export, the result document for the import.
 //
-//   scale_bench [--sizes 1,10,100] [--repeat 3] [--lessons 25] [--encoding E] [--keep]
+//   scale_bench [--sizes 1,10,100] [--repeat 5] [--lessons 25] [--encoding E] [--keep]
 //               [--tmp DIR]
 //
 // --encoding writes the document in UTF-8 (the default), ISO-8859-1 or UTF-16 (little-endian,
@@ -646,12 +646,12 @@ std::vector<std::size_t> parseList(const std::string& text) {
 }
 
 constexpr std::string_view kUsage =
-    "usage: scale_bench [--sizes 1,10,100] [--repeat 3] [--lessons 25] [--encoding E] [--keep] "
+    "usage: scale_bench [--sizes 1,10,100] [--repeat 5] [--lessons 25] [--encoding E] [--keep] "
     "[--tmp DIR]\n";
 
 int runParent(int argc, char** argv) {
     std::vector<std::size_t> scales = {1, 10, 100};
-    std::size_t repeat = 3;
+    std::size_t repeat = 5;
     bool keep = false;
     fs::path tmp = fs::temp_directory_path();
     for (int i = 1; i < argc; ++i) {
