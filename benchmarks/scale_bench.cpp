@@ -17,8 +17,10 @@
 // lesson the import counted, in the document's own encoding. The last lines, "SUMMARY ...",
 // are for scripts/bench.sh.
 //
-// --repeat runs the export and the import that many times (each in a fresh process) and
-// reports the run of median wall time; --lessons sets the SOLUC lessons per teacher.
+// --repeat runs the export and the import, and their floors, that many times (each in a fresh
+// process), taking turns between the sizes and between a run and its floor, so that a slower
+// spell of a shared machine falls on all of them alike; it reports the run of median wall
+// time. --lessons sets the SOLUC lessons per teacher.
 //
 // The child processes are this same program, run as
 //   scale_bench --phase prepare|export|export-floor|soluc|import|import-floor|validate|idle
@@ -408,15 +410,8 @@ struct SizeResult {
     Results prepare, exported, exportFloor, soluc, imported, importFloor, validated;
 };
 
-// Runs a phase `repeat` times, each in a fresh process, and keeps the run of median time.
-std::optional<Results> runMedian(const std::string& self, std::string_view phase, std::size_t scale,
-                                 const fs::path& folder, std::size_t repeat) {
-    std::vector<Results> runs;
-    for (std::size_t i = 0; i < repeat; ++i) {
-        auto got = runChild(self, phase, scale, folder);
-        if (!got) return std::nullopt;
-        runs.push_back(std::move(*got));
-    }
+// Of several runs of a phase, the run of median time, with the spread of them all.
+Results medianOf(std::vector<Results> runs) {
     std::sort(runs.begin(), runs.end(), [](const Results& a, const Results& b) {
         return number(a, "seconds") < number(b, "seconds");
     });
@@ -694,42 +689,69 @@ int runParent(int argc, char** argv) {
     const auto idle = runChild(self, "idle", 1, tmp);
     const double baselineKb = idle ? number(*idle, "maxrss_kb") : 0.0;
 
-    std::vector<SizeResult> results;
-    for (const auto scale : scales) {
-        std::string pattern = (tmp / "thq-scale-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        const fs::path folder = pattern;
-        SizeResult size;
-        size.scale = scale;
-        std::cout << "size " << scale << "x in " << folder.string() << ":" << std::flush;
-        bool ok = true;
-        for (auto [phase, target, runs] :
-             {std::tuple{"prepare", &size.prepare, std::size_t{1}},
-              std::tuple{"export", &size.exported, repeat},
-              std::tuple{"export-floor", &size.exportFloor, repeat},
-              std::tuple{"soluc", &size.soluc, std::size_t{1}},
-              std::tuple{"import", &size.imported, repeat},
-              std::tuple{"import-floor", &size.importFloor, repeat},
-              std::tuple{"validate", &size.validated, std::size_t{1}}}) {
-            std::cout << ' ' << phase << std::flush;
-            auto got = runMedian(self, phase, scale, folder, runs);
-            if (!got) {
-                ok = false;
-                break;
-            }
-            *target = std::move(*got);
-        }
-        std::cout << (ok ? " done\n" : " FAILED\n");
-        if (!keep) {
+    // Every size has its folder from the start: the sizes' runs of a phase take turns, so that
+    // a slower spell of a shared machine falls on every size alike, not on one of them, and the
+    // growth from one size to the next is measured under the same conditions.
+    std::vector<SizeResult> results(scales.size());
+    std::vector<fs::path> folders;
+    const auto removeFolders = [&] {
+        if (keep) return;
+        for (const auto& folder : folders) {
             std::error_code ec;
             fs::remove_all(folder, ec);
         }
-        if (!ok) return 1;
-        results.push_back(std::move(size));
+    };
+    for (std::size_t i = 0; i < scales.size(); ++i) {
+        std::string pattern = (tmp / "thq-scale-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            removeFolders();
+            return 1;
+        }
+        folders.emplace_back(pattern);
+        results[i].scale = scales[i];
+        std::cout << "size " << scales[i] << "x in " << folders.back().string() << '\n';
     }
+    // Each stage: its phases, run in turn on every size, `runs` times over.
+    struct Stage {
+        std::vector<std::pair<const char*, Results SizeResult::*>> phases;
+        std::size_t runs;
+    };
+    const std::vector<Stage> stages = {
+        {{{"prepare", &SizeResult::prepare}}, 1},
+        {{{"export", &SizeResult::exported}, {"export-floor", &SizeResult::exportFloor}}, repeat},
+        {{{"soluc", &SizeResult::soluc}}, 1},
+        {{{"import", &SizeResult::imported}, {"import-floor", &SizeResult::importFloor}}, repeat},
+        {{{"validate", &SizeResult::validated}}, 1},
+    };
+    std::cout << "phases:" << std::flush;
+    for (const auto& stage : stages) {
+        // runs[size][phase]: the runs so far.
+        std::vector<std::vector<std::vector<Results>>> runs(
+            scales.size(), std::vector<std::vector<Results>>(stage.phases.size()));
+        for (std::size_t round = 0; round < stage.runs; ++round) {
+            for (std::size_t i = 0; i < scales.size(); ++i) {
+                for (std::size_t p = 0; p < stage.phases.size(); ++p) {
+                    if (round == 0 && i == 0)
+                        std::cout << ' ' << stage.phases[p].first << std::flush;
+                    auto got = runChild(self, stage.phases[p].first, scales[i], folders[i]);
+                    if (!got) {
+                        std::cout << " FAILED\n";
+                        removeFolders();
+                        return 1;
+                    }
+                    runs[i][p].push_back(std::move(*got));
+                }
+            }
+        }
+        for (std::size_t i = 0; i < scales.size(); ++i) {
+            for (std::size_t p = 0; p < stage.phases.size(); ++p) {
+                results[i].*(stage.phases[p].second) = medianOf(std::move(runs[i][p]));
+            }
+        }
+    }
+    std::cout << " done\n";
+    removeFolders();
     printReport(results, baselineKb);
     printSummary(results, baselineKb);
     bool valid = true;
