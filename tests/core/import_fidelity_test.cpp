@@ -74,6 +74,15 @@ void putRaw(const fs::path& file, std::size_t record, const std::string& field,
     throw std::runtime_error("no field " + field);
 }
 
+// The report's warnings, a line each.
+std::vector<std::string> warningLines(const Findings& report) {
+    std::vector<std::string> lines;
+    for (const auto& finding : report.list()) {
+        if (finding.severity == Severity::Warning) lines.push_back(formatLine(finding));
+    }
+    return lines;
+}
+
 class ImportFidelity : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -267,9 +276,7 @@ TEST_F(ImportFidelity, ALessonFailsAndIsReportedInItsTurn) {
             return std::string();
         } catch (const Error& error) {
             std::string seen = std::string(error.what()) + " | " + error.detail();
-            for (const auto& finding : report.list()) {
-                if (finding.severity == Severity::Warning) seen += " | " + formatLine(finding);
-            }
+            for (const auto& line : warningLines(report)) seen += " | " + line;
             return seen;
         }
     };
@@ -300,10 +307,7 @@ TEST_F(ImportFidelity, ALessonFailsAndIsReportedInItsTurn) {
     writeFile(soluc, table);
     Findings report;
     importer::runImport(document_, work_, &report);
-    std::vector<std::string> warnings;
-    for (const auto& finding : report.list()) {
-        if (finding.severity == Severity::Warning) warnings.push_back(formatLine(finding));
-    }
+    const std::vector<std::string> warnings = warningLines(report);
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             roomMissed,
                             "AVISO SOLUC registro 2: el campo ASIG 'MAА' tiene caracteres que "
@@ -333,10 +337,7 @@ TEST_F(ImportFidelity, WhatTheIndexesReadIsReportedInItsPlace) {
     }
     Findings report;
     importer::runImport(document_, work_, &report);
-    std::vector<std::string> warnings;
-    for (const auto& finding : report.list()) {
-        if (finding.severity == Severity::Warning) warnings.push_back(formatLine(finding));
-    }
+    const std::vector<std::string> warnings = warningLines(report);
     const auto lossy = [](const std::string& place, const std::string& original,
                           const std::string& read) {
         return "AVISO " + place + " '" + original +
