@@ -97,22 +97,18 @@ bool eightAscii(const unsigned char* in, std::uint64_t& eight) {
 // nothing when it is not valid UTF-8.
 std::optional<std::uint32_t> nextCharacter(const unsigned char*& in, const unsigned char* end) {
     std::uint32_t c = *in++;
-    int trailing = 0;
-    if (c < 0x80) {
-        return c;
-    } else if (c < 0xC0) {
-        return std::nullopt;
-    } else if (c < 0xE0) {
+    if (c < 0x80) return c;
+    // A continuation byte, or a lead byte of more than four, leads nothing.
+    if (c < 0xC0 || c >= 0xF8) return std::nullopt;
+    int trailing = 3;
+    if (c < 0xE0) {
         c &= 0x1F;
         trailing = 1;
     } else if (c < 0xF0) {
         c &= 0x0F;
         trailing = 2;
-    } else if (c < 0xF8) {
-        c &= 0x07;
-        trailing = 3;
     } else {
-        return std::nullopt;
+        c &= 0x07;
     }
     if (end - in < trailing) return std::nullopt;
     for (; trailing > 0; --trailing) {
