@@ -277,14 +277,22 @@ void reportLossyText(Diagnostics& report, const std::string& name, const data::L
                "registro");
 }
 
-// Notes in the report every text read with characters that Windows-1252 lacks.
-void reportLossyTexts(TableComponents& tables, Diagnostics& report) {
+// Hands `heard` every text of the tables read with characters that Windows-1252 lacks, with
+// its table's name.
+template <typename Heard>
+void listenForLossyTexts(TableComponents& tables, Heard heard) {
     for (const WorkTable which : kOpeningOrder) {
         const std::string name(data::layoutOf(which).name);
-        tables[which].setLossyTextListener([&report, name](const data::LossyText& lossy) {
-            reportLossyText(report, name, lossy);
-        });
+        tables[which].setLossyTextListener(
+            [heard, name](const data::LossyText& lossy) { heard(name, lossy); });
     }
+}
+
+// Notes in the report every text read with characters that Windows-1252 lacks.
+void reportLossyTexts(TableComponents& tables, Diagnostics& report) {
+    listenForLossyTexts(tables, [&report](const std::string& name, const data::LossyText& lossy) {
+        reportLossyText(report, name, lossy);
+    });
 }
 
 // The lookup indexes, built on a thread of their own while the run reads the document: the
@@ -298,12 +306,10 @@ public:
     IndexBuilding(TableComponents& tables, const ImportTables& components, Diagnostics& report)
         : tables_(tables), report_(report) {
         if (report_.recording()) {
-            for (const WorkTable which : kOpeningOrder) {
-                std::string name(data::layoutOf(which).name);
-                tables_[which].setLossyTextListener([this, name](const data::LossyText& lossy) {
-                    lossy_.emplace_back(name, lossy);
-                });
-            }
+            listenForLossyTexts(tables_,
+                                [this](const std::string& name, const data::LossyText& lossy) {
+                                    lossy_.emplace_back(name, lossy);
+                                });
         }
         try {
             thread_ = std::thread([this, &components] {

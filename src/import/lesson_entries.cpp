@@ -73,10 +73,15 @@ bool isWholeNumber(std::string_view number) {
            std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
 }
 
+// A day read as an integer and as text: none when it is 0 without a fraction.
+bool isNoDay(std::int32_t day, std::string_view dayText) {
+    return day == 0 && isWholeNumber(dayText);
+}
+
 }  // namespace
 
 bool hasNoDay(const data::WorkTableReader<data::WorkTable::Soluc>& soluc) {
-    return soluc.integer(data::SOLUC::DIA) == 0 && isWholeNumber(soluc.text(data::SOLUC::DIA));
+    return isNoDay(soluc.integer(data::SOLUC::DIA), soluc.text(data::SOLUC::DIA));
 }
 
 namespace {
@@ -267,7 +272,7 @@ private:
             // As hasNoDay().
             const std::int32_t day = soluc.integer(SOLUC::DIA);
             if (!read(lesson.dayText, SOLUC::DIA)) return false;
-            lesson.scheduled = !(day == 0 && isWholeNumber(lesson.dayText));
+            lesson.scheduled = !isNoDay(day, lesson.dayText);
             if (lesson.scheduled) {
                 if (!read(lesson.subject, SOLUC::ASIG) || !read(lesson.group, SOLUC::CODGRUPO)) {
                     return false;

@@ -860,10 +860,6 @@ CodeUnits codeUnitsOf(std::string_view bytes) {
 // What a start tag has too many of, if anything.
 enum class TagExcess { None, Attributes, Namespaces };
 
-// Namespace declarations are attributes named "xmlns" or "xmlns:prefix". They are bounded on
-// their own: the declarations of all enclosing elements are in scope, and saving the document
-// compares each element's declarations with those in scope, so a few hundred nested elements
-// each declaring a few hundred namespaces took minutes.
 // The scan of tooMuchInOneTag() for code units of `Size` bytes in one byte order.
 template <std::size_t Size, bool BigEndian>
 TagExcess tooMuchInOneTagOf(std::string_view bytes) {
@@ -931,6 +927,10 @@ TagExcess tooMuchInOneTagOf(std::string_view bytes) {
     return TagExcess::None;
 }
 
+// Namespace declarations are attributes named "xmlns" or "xmlns:prefix". They are bounded on
+// their own: the declarations of all enclosing elements are in scope, and saving the document
+// compares each element's declarations with those in scope, so a few hundred nested elements
+// each declaring a few hundred namespaces took minutes.
 TagExcess tooMuchInOneTag(std::string_view bytes) {
     const CodeUnits units = codeUnitsOf(bytes);
     if (units.size == 2) {

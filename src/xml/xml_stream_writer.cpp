@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "xml/xml_document.hpp"
 
 namespace thq::data {
@@ -85,39 +86,10 @@ constexpr Escapes kAttributeEscapes = [] {
     return table;
 }();
 
-}  // namespace
-
-// Whether the eight bytes at `in` are all ASCII.
-bool eightAscii(const unsigned char* in, std::uint64_t& eight) {
-    std::memcpy(&eight, in, 8);
+// Whether the eight bytes of `utf8` at `at` are all ASCII; `eight` holds them.
+bool eightAscii(std::string_view utf8, std::size_t at, std::uint64_t& eight) {
+    std::memcpy(&eight, utf8.data() + at, 8);
     return (eight & 0x8080808080808080ULL) == 0;
-}
-
-// The character that starts at `in` (a lead byte of 0x80 or above), moving `in` past it;
-// nothing when it is not valid UTF-8.
-std::optional<std::uint32_t> nextCharacter(const unsigned char*& in, const unsigned char* end) {
-    std::uint32_t c = *in++;
-    if (c < 0x80) return c;
-    // A continuation byte, or a lead byte of more than four, leads nothing.
-    if (c < 0xC0 || c >= 0xF8) return std::nullopt;
-    int trailing = 3;
-    if (c < 0xE0) {
-        c &= 0x1F;
-        trailing = 1;
-    } else if (c < 0xF0) {
-        c &= 0x0F;
-        trailing = 2;
-    } else {
-        c &= 0x07;
-    }
-    if (end - in < trailing) return std::nullopt;
-    for (; trailing > 0; --trailing) {
-        const std::uint32_t next = *in++;
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c >= 0x110000) return std::nullopt;
-    return c;
 }
 
 // The converters of our own below give the bytes libxml2's own converters give for valid
@@ -134,11 +106,10 @@ public:
         // Every UTF-8 sequence of n bytes takes at most 2n bytes in UTF-16.
         if (out_.size() < utf8.size() * 2) out_.resize(utf8.size() * 2);
         auto* out = reinterpret_cast<unsigned char*>(out_.data());
-        const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
-        const auto* const end = in + utf8.size();
-        while (in < end) {
+        std::size_t at = 0;
+        while (at < utf8.size()) {
             std::uint64_t eight = 0;
-            while (end - in >= 8 && eightAscii(in, eight)) {
+            while (utf8.size() - at >= 8 && eightAscii(utf8, at, eight)) {
                 if constexpr (std::endian::native == std::endian::little) {
                     // Each half's four bytes spread to every other byte: the low bytes of
                     // four units, the high bytes zero (shifted over for big-endian).
@@ -151,21 +122,19 @@ public:
                         out += 8;
                     }
                 } else {
-                    for (int i = 0; i < 8; ++i) {
-                        out[2 * i + low_] = in[i];
-                        out[2 * i + high_] = 0;
+                    for (std::size_t i = 0; i < 8; ++i) {
+                        out = put(out, static_cast<unsigned char>(utf8[at + i]));
                     }
-                    out += 16;
                 }
-                in += 8;
+                at += 8;
             }
-            if (in == end) break;
-            const auto c = nextCharacter(in, end);
+            if (at == utf8.size()) break;
+            const auto c = text::nextUtf8(utf8, at);
             if (!c) return std::nullopt;
             if (*c < 0x10000) {
                 out = put(out, *c);
             } else {
-                const std::uint32_t above = *c - 0x10000;
+                const char32_t above = *c - 0x10000;
                 out = put(put(out, 0xD800 | (above >> 10)), 0xDC00 | (above & 0x3FF));
             }
         }
@@ -175,7 +144,7 @@ public:
     }
 
 private:
-    unsigned char* put(unsigned char* out, std::uint32_t unit) const {
+    unsigned char* put(unsigned char* out, char32_t unit) const {
         out[low_] = static_cast<unsigned char>(unit & 0xFF);
         out[high_] = static_cast<unsigned char>(unit >> 8);
         return out + 2;
@@ -193,21 +162,21 @@ public:
     // The text in ISO-8859-1; nothing when it is not valid UTF-8.
     std::optional<std::string_view> encode(std::string_view utf8) {
         out_.clear();
-        const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
-        const auto* const end = in + utf8.size();
-        while (in < end) {
-            const auto* const run = in;
+        std::size_t at = 0;
+        while (at < utf8.size()) {
+            const std::size_t run = at;
             std::uint64_t eight = 0;
-            while (end - in >= 8 && eightAscii(in, eight)) in += 8;
-            while (in < end && *in < 0x80) ++in;
-            out_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(in - run));
-            if (in == end) break;
-            const auto c = nextCharacter(in, end);
+            while (utf8.size() - at >= 8 && eightAscii(utf8, at, eight)) at += 8;
+            while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) < 0x80) ++at;
+            out_.append(utf8.substr(run, at - run));
+            if (at == utf8.size()) break;
+            const auto c = text::nextUtf8(utf8, at);
             if (!c) return std::nullopt;
             if (*c <= 0xFF) {
                 out_.push_back(static_cast<char>(*c));
             } else {
-                out_.append("&#").append(std::to_string(*c)).push_back(';');
+                out_.append("&#").append(std::to_string(static_cast<std::uint32_t>(*c)));
+                out_.push_back(';');
             }
         }
         return std::string_view(out_);
@@ -216,6 +185,8 @@ public:
 private:
     std::string out_;
 };
+
+}  // namespace
 
 // libxml2's converter for the output encoding, with its fallback to character references
 // for what the encoding lacks: the one that saving a tree uses. UTF-16 and ISO-8859-1 are
